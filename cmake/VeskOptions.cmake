@@ -1,0 +1,11 @@
+# Compiler flags shared by every target of the project.
+add_library(vesk_flags INTERFACE)
+target_compile_options(vesk_flags INTERFACE -Wall -Wextra)
+if(VESK_WERROR)
+    target_compile_options(vesk_flags INTERFACE -Werror)
+endif()
+if(VESK_SANITIZE)
+    set(_vesk_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${_vesk_san})
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,48 @@
+#include "core/errors.h"
+
+namespace vesk {
+
+VeskError::VeskError(QString text) : _text(std::move(text)), _utf8(_text.toStdString()) {}
+
+ProtocolException::ProtocolException(QString reason)
+    : VeskError(QStringLiteral("ProtocolException: ") + reason), _reason(std::move(reason))
+{
+}
+
+CommandException::CommandException(int code, PayloadMap details)
+    : VeskError(QStringLiteral("Module error (code %1).").arg(code)), _code(code),
+      _details(std::move(details))
+{
+}
+
+StateError::StateError(QString message)
+    : VeskError(QStringLiteral("Bad state: ") + message), _message(std::move(message))
+{
+}
+
+FormatError::FormatError(QString message) : VeskError(std::move(message)) {}
+
+TypeError::TypeError(QString message) : VeskError(std::move(message)) {}
+
+TimeoutError::TimeoutError(QString message) : VeskError(std::move(message)) {}
+
+QString errorText(const std::exception& error)
+{
+    if (auto* own = dynamic_cast<const VeskError*>(&error)) {
+        return own->text();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace vesk
