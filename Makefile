@@ -19,6 +19,7 @@ run: deps
 test: deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev
+	@cmake --build --preset dev --target all_qmllint
 	@xvfb-run -a -s '-screen 0 1280x800x24 +extension GLX' ctest --preset dev
 
 fuzz: deps
