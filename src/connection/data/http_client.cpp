@@ -22,6 +22,11 @@ bool isPrintableAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+bool isLoopbackHost(const QString& host)
+{
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
 } // namespace
 
 // The state of one request, shared with the reply's signal handlers and the time-limit timer.
@@ -75,11 +80,7 @@ bool isFetchAllowed(const QUrl& url)
     if (scheme == u"https") {
         return true;
     }
-    if (scheme != u"http") {
-        return false;
-    }
-    const QString host = url.host();
-    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+    return scheme == u"http" && isLoopbackHost(url.host());
 }
 
 QtHttpClient::QtHttpClient(std::shared_ptr<Clock> clock)

@@ -71,9 +71,9 @@ public:
     QCoro::Task<HttpResponse> get(HttpRequest request) override;
     void close() override;
 
+private:
     struct Transfer;
 
-private:
     std::shared_ptr<Clock> _clock;
     std::unique_ptr<QNetworkAccessManager> _manager;
     std::shared_ptr<Transfer> _running;
