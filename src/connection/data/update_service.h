@@ -37,6 +37,13 @@ public:
     // True when no fetch has succeeded yet or the last one is at least 24 hours old.
     bool isCheckDue() const;
 
+    // The offer rule; a pure function, also used without a service (see offer.h).
+    static Offer offerFor(const std::optional<QString>& latest,
+                          const std::optional<QString>& firmware)
+    {
+        return vesk::offerFor(latest, firmware);
+    }
+
     bool isDeclined(Offer offer, const QString& version) const;
     void declineOffer(Offer offer, QString version);
 
