@@ -26,7 +26,7 @@ protected:
     {
         return runTask(fault->request(requestFrame(command, request)), clock.get());
     }
-    int64_t revision() { return readReply(send(3, {}), 3).map.integer(1); }
+    int64_t revision() { return readReply(send(3, {}), 3).integer(1); }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<MockDevice> device = std::make_shared<MockDevice>(clock);
@@ -154,7 +154,7 @@ TEST_F(FaultTransportTest, DisconnectInTheMiddleOfARequest)
     auto next = std::make_shared<MockTransport>(device, clock);
     runTask(next->open(), clock.get());
     const QByteArray reply = runTask(next->request(requestFrame(3, {})), clock.get());
-    EXPECT_EQ(readReply(reply, 3).map.integer(15), 150);
+    EXPECT_EQ(readReply(reply, 3).integer(15), 150);
 }
 
 TEST_F(FaultTransportTest, PlansPickTheirRequests)

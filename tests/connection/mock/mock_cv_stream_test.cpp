@@ -36,12 +36,12 @@ protected:
                        {4, I(intervalUs)},
                        {5, PayloadValue::text(std::move(text))}});
     }
-    int64_t freeFrames() { return stream({{0, I(0)}}, 0).map.integer(1); }
+    int64_t freeFrames() { return stream({{0, I(0)}}, 0).integer(1); }
     int64_t leaseAll()
     {
         const Answer a = stream({{0, I(1)}, {1, I(255)}});
         EXPECT_EQ(a.status, 0);
-        return a.map.integer(0);
+        return a.integer(0);
     }
     void writeConfig(PayloadMap settings)
     {
@@ -70,7 +70,7 @@ TEST_F(ModuleStream, StatusRecord)
                                                       {14, I(0)},
                                                       {15, I(0)}}));
     EXPECT_EQ(stream({{0, I(1)}, {1, I(5)}}).status, 0);
-    EXPECT_EQ(stream({{0, I(0)}}, 0).map.integer(15), 5);
+    EXPECT_EQ(stream({{0, I(0)}}, 0).integer(15), 5);
 }
 
 TEST_F(ModuleStream, TickPeriodFollowsClockSourceTempoAndRatio)
@@ -99,7 +99,7 @@ TEST_F(ModuleStream, TickPeriodFollowsClockSourceTempoAndRatio)
         if (c.ratio != 1) {
             writeConfig({{10, I(c.ratio)}});
         }
-        const PayloadMap status = stream({{0, I(0)}}, 0).map;
+        const Answer status = stream({{0, I(0)}}, 0);
         EXPECT_EQ(status.integer(7), c.period);
         EXPECT_EQ(status.integer(9), c.pulses);
         EXPECT_EQ(status.integer(5), c.source * 32 + c.ratio + 8);
@@ -148,13 +148,13 @@ TEST_F(ModuleStream, QueueHoldsSixtyFourFramesAcrossRequests)
     for (int request = 0; request < 9; ++request) {
         const Answer a = queue(lease, start, 1000, samples(7));
         ASSERT_EQ(a.status, 0) << request;
-        EXPECT_EQ(a.map.integer(1), 64 - 7 * (request + 1));
+        EXPECT_EQ(a.integer(1), 64 - 7 * (request + 1));
         start += 7 * 1000;
     }
     const Answer overflow = queue(lease, start, 1000, samples(2)); // 65 frames
     EXPECT_EQ(overflow.status, 4);
     EXPECT_TRUE(overflow.map.isEmpty());
-    EXPECT_EQ(queue(lease, start, 0, samples(1)).map.integer(1), 0);
+    EXPECT_EQ(queue(lease, start, 0, samples(1)).integer(1), 0);
     EXPECT_EQ(queue(lease, start + 1000, 0, samples(1)).status, 4);
 
     // Frames leave the queue once their time has come (a frame due now counts as played).
@@ -195,7 +195,7 @@ TEST_F(ModuleStream, QueueTimingRules)
     EXPECT_EQ(stream({{0, I(2)}, {1, I(lease)}, {3, I(6000)}, {4, I(0)}, {5, I(0)}}).status, 1);
 
     // Play at once: the queue is dropped and nothing is queued.
-    EXPECT_EQ(queue(lease, 0, 0, samples(1)).map.integer(1), 64);
+    EXPECT_EQ(queue(lease, 0, 0, samples(1)).integer(1), 64);
     EXPECT_EQ(queue(lease, 0, 0, samples(2)).status, 1);
 
     // A batch must start after the last queued frame.
@@ -208,7 +208,7 @@ TEST_F(ModuleStream, QueueTimingRules)
 TEST_F(ModuleStream, FrameLengthFollowsTheLeasedOutputs)
 {
     ASSERT_EQ(stream({{0, I(1)}, {1, I(0b101)}}).status, 0);
-    EXPECT_EQ(queue(1, 1000, 1000, samples(3, 2)).map.integer(1), 61);
+    EXPECT_EQ(queue(1, 1000, 1000, samples(3, 2)).integer(1), 61);
     EXPECT_EQ(queue(1, 5000, 1000, samples(1, 3)).status, 1);
 }
 
@@ -216,7 +216,7 @@ TEST_F(ModuleStream, ModuleClockWrapsAtTwoToThirtyTwo)
 {
     MockLink nearWrap(clock, twoTo32 - 500);
     ASSERT_EQ(on(nearWrap, {{0, I(1)}, {1, I(1)}}).status, 0);
-    EXPECT_EQ(on(nearWrap, {{0, I(0)}}, 0).map.integer(2), twoTo32 - 500);
+    EXPECT_EQ(on(nearWrap, {{0, I(0)}}, 0).integer(2), twoTo32 - 500);
 
     // Before the wrap, a start just past it is 600 µs ahead.
     EXPECT_EQ(on(nearWrap, {{0, I(2)},
@@ -227,7 +227,7 @@ TEST_F(ModuleStream, ModuleClockWrapsAtTwoToThirtyTwo)
                   .status,
               0);
     clock->advanceMicros(1000);
-    const PayloadMap status = on(nearWrap, {{0, I(0)}}, 0).map;
+    const Answer status = on(nearWrap, {{0, I(0)}}, 0);
     EXPECT_EQ(status.integer(2), 500);
     EXPECT_EQ(status.integer(1), 63); // the first frame has played, the second is due at 1100
     const int64_t now = twoTo32 + 500;
@@ -246,7 +246,7 @@ TEST_F(ModuleStream, ModuleClockWrapsAtTwoToThirtyTwo)
             .map,
         (PayloadMap{{0, I(1)}, {1, I(62)}, {2, I(500)}}));
     clock->advanceMicros(1000);
-    EXPECT_EQ(on(nearWrap, {{0, I(0)}}, 0).map.integer(1), 64);
+    EXPECT_EQ(on(nearWrap, {{0, I(0)}}, 0).integer(1), 64);
 }
 
 } // namespace

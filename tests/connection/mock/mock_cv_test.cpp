@@ -103,7 +103,7 @@ TEST_F(ModuleCv, WriteChecks)
             EXPECT_EQ(ask(31).map, fresh);
         } else {
             // The write landed where asked, partner included.
-            const PayloadMap full = ask(31).map;
+            const Answer full = ask(31);
             const int64_t at = c.request.integer(0);
             EXPECT_EQ(full.integer(at), c.request.integer(1));
             if (c.request.contains(3)) {

@@ -204,8 +204,8 @@ TEST_F(ModuleCommands, ConfigurationWriteChecksShapeThenSessionThenRevision)
     // Based on the previous revision: refused, with the current configuration.
     const Answer stale = write(0, 1, {{12, I(140)}});
     EXPECT_EQ(stale.status, 3);
-    EXPECT_EQ(stale.map.integer(1), 1);
-    EXPECT_EQ(stale.map.integer(15), 130);
+    EXPECT_EQ(stale.integer(1), 1);
+    EXPECT_EQ(stale.integer(15), 130);
 }
 
 TEST_F(ModuleCommands, SaveAndRestart)
@@ -217,16 +217,16 @@ TEST_F(ModuleCommands, SaveAndRestart)
     // Unsaved changes: refused, nothing changes.
     const Answer unsaved = askSession(8, {{0, I(1)}});
     EXPECT_EQ(unsaved.status, 3);
-    EXPECT_TRUE(unsaved.map.boolean(6));
-    EXPECT_EQ(ask(1).map.integer(3), 1);
+    EXPECT_TRUE(unsaved.boolean(6));
+    EXPECT_EQ(ask(1).integer(3), 1);
 
     EXPECT_EQ(askSession(5, {{0, I(1)}, {13, I(11)}}).status, 1);
     EXPECT_EQ(askSession(5, {{0, I(1)}}, 4).status, 8);
     EXPECT_EQ(askSession(5, {{0, I(0)}}).status, 3);
     const Answer saved = askSession(5, {{0, I(1)}});
     EXPECT_EQ(saved.status, 0);
-    EXPECT_FALSE(saved.map.boolean(6));
-    EXPECT_EQ(saved.map.integer(5), 1);
+    EXPECT_FALSE(saved.boolean(6));
+    EXPECT_EQ(saved.integer(5), 1);
     EXPECT_EQ(askSession(5, {{0, I(1)}}).map, saved.map);
 
     EXPECT_EQ(askSession(8, {{0, I(1)}, {13, I(11)}}).status, 1);
@@ -236,14 +236,14 @@ TEST_F(ModuleCommands, SaveAndRestart)
     EXPECT_EQ(restart.status, 0);
     EXPECT_EQ(restart.map, saved.map); // the configuration before the restart
 
-    EXPECT_EQ(ask(1).map.integer(3), 2);
+    EXPECT_EQ(ask(1).integer(3), 2);
     EXPECT_EQ(askSession(4, {{0, I(0)}, {12, I(99)}}, 1).status, 8);
-    const PayloadMap after = ask(3).map;
+    const Answer after = ask(3);
     EXPECT_EQ(after.integer(1), 0);
     EXPECT_EQ(after.integer(5), 0);
     EXPECT_EQ(after.integer(12), 2);
     // The monitor and the Wi-Fi scan start over.
-    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(0)}}, 2).map.integer(1), 0);
+    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(0)}}, 2).integer(1), 0);
     EXPECT_EQ(ask(11, {{0, I(1)}, {1, I(0)}}).status, 1);
 
     // The saved host role is in force now.
@@ -261,8 +261,8 @@ TEST_F(ModuleCommands, SaveAndRestart)
     const Answer select = askSession(29, {{0, I(0)}, {1, I(deviceKey)}}, 2);
     EXPECT_EQ(select.status, 0);
     EXPECT_TRUE(select.map.isEmpty());
-    EXPECT_EQ(ask(7).map.integer(6), 0);
-    EXPECT_EQ(ask(28).map.integer(7), 0);
+    EXPECT_EQ(ask(7).integer(6), 0);
+    EXPECT_EQ(ask(28).integer(7), 0);
 }
 
 TEST_F(ModuleCommands, UsbPortSelectionIsRefusedInDeviceRole)
@@ -306,11 +306,11 @@ TEST_F(ModuleCommands, MonitorFilters)
                              {4, I(100)}, {5, I(bleNoteOn)}, {6, I(300)}, {7, I(bleNoteOn)}};
     EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(1)}, {4, I(9)}}).map, bleOnly);
     const Answer ble = askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(2)}});
-    EXPECT_EQ(ble.map.integer(3), 3); // the fifth event is another BLE note
+    EXPECT_EQ(ble.integer(3), 3); // the fifth event is another BLE note
     const Answer usb = askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(3)}});
     EXPECT_EQ(usb.map, (PayloadMap{{0, I(6)}, {1, I(6)}, {2, I(0)}, {3, I(0)}}));
-    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(4)}}).map.integer(3), 0);
-    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(0)}}).map.integer(3), 6);
+    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(4)}}).integer(3), 0);
+    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(6)}, {3, I(0)}}).integer(3), 6);
 }
 
 TEST_F(ModuleCommands, MonitorRetainsFiveHundredTwelveEventsAndScansSixtyFour)
@@ -364,7 +364,7 @@ TEST_F(ModuleCommands, MonitorRequestShapes)
             EXPECT_TRUE(a.map.isEmpty());
         }
     }
-    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(0)}}).map.integer(1), 1); // only the accepted one
+    EXPECT_EQ(askSession(6, {{0, I(0)}, {1, I(0)}}).integer(1), 1); // only the accepted one
 }
 
 // --- Wi-Fi, activity, gamepad learn, BLE MIDI ---
@@ -393,11 +393,11 @@ TEST_F(ModuleCommands, WifiScanAndJoin)
     const Answer leave = askSession(12, {{0, B(false)}});
     EXPECT_EQ(leave.status, 0);
     EXPECT_TRUE(leave.map.isEmpty());
-    EXPECT_FALSE(ask(9).map.boolean(0));
-    EXPECT_EQ(ask(28).map.integer(13), 0);
+    EXPECT_FALSE(ask(9).boolean(0));
+    EXPECT_EQ(ask(28).integer(13), 0);
     EXPECT_EQ(askSession(12, {{0, T("Studio 2.4G")}, {1, T("pw")}}, 2).status, 8);
     EXPECT_EQ(askSession(12, {{0, T("Studio 2.4G")}, {1, T("pw")}}).status, 0);
-    EXPECT_TRUE(ask(9).map.boolean(0));
+    EXPECT_TRUE(ask(9).boolean(0));
 }
 
 TEST_F(ModuleCommands, ActivityFollowsTheWallClock)
@@ -463,7 +463,7 @@ TEST_F(ModuleCommands, BleMidiScanAndConnect)
                                        {6, B(true)},
                                        {7, B(true)}}));
     EXPECT_EQ(ask(23).map, (PayloadMap{{0, I(2)}}));
-    EXPECT_EQ(ask(28).map.integer(13), (2 << 2) | 1);
+    EXPECT_EQ(ask(28).integer(13), (2 << 2) | 1);
 
     EXPECT_EQ(askSession(34, {{0, I(9)}}).status, 1);
     EXPECT_EQ(askSession(34, {{0, I(6)}}).status, 0);
@@ -481,7 +481,7 @@ TEST_F(ModuleCommands, HardwareModelOption)
 {
     MockDevice hardware(clock, MockDeviceOptions{true});
     const Answer a = readReply(hardware.answer(requestFrame(1, {}), link), 1);
-    EXPECT_EQ(a.map.text(0), QStringLiteral("QV Vesk"));
+    EXPECT_EQ(a.text(0), QStringLiteral("QV Vesk"));
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(MockTransportTest, RequestsNeedAnOpenTransport)
         EXPECT_EQ(e.text(), QStringLiteral("Bad state: Mock disconnected"));
     }
     runTask(t->open(), clock.get());
-    EXPECT_EQ(call(t, 1, {}).map.integer(3), 1);
+    EXPECT_EQ(call(t, 1, {}).integer(3), 1);
 }
 
 TEST_F(MockTransportTest, RepliesAndEventsComeOnALaterTurn)
@@ -72,7 +72,7 @@ TEST_F(MockTransportTest, RepliesAndEventsComeOnALaterTurn)
     EXPECT_FALSE(out->done); // never answered inside the caller's call
     drainEvents();
     ASSERT_TRUE(out->done);
-    EXPECT_EQ(readReply(out->reply, 1).map.text(0), QStringLiteral("QV Vesk Mock"));
+    EXPECT_EQ(readReply(out->reply, 1).text(0), QStringLiteral("QV Vesk Mock"));
 
     t->close(); // completes at once; the event follows
     EXPECT_EQ(events.count(), 0);
@@ -93,7 +93,7 @@ TEST_F(MockTransportTest, CloseDuringARequestFailsItUnanswered)
     drainEvents();
     ASSERT_TRUE(out->done);
     EXPECT_EQ(out->error, QStringLiteral("Bad state: Mock disconnected"));
-    EXPECT_EQ(call(connect(), 3, {}).map.integer(15), 120); // never reached the module
+    EXPECT_EQ(call(connect(), 3, {}).integer(15), 120); // never reached the module
 }
 
 TEST_F(MockTransportTest, MalformedFramesFailWithTheDecodingError)
@@ -129,17 +129,17 @@ TEST_F(MockTransportTest, ModuleStateOutlivesAConnectionButTheStreamDoesNot)
     auto first = connect();
     clock->advance(3000);
     ASSERT_EQ(call(first, 4, withSession({{0, I(0)}, {12, I(90)}})).status, 0);
-    ASSERT_EQ(call(first, 24, withSession({{0, I(1)}, {1, I(255)}})).map.integer(0), 1);
-    EXPECT_EQ(call(first, 24, {{0, I(0)}}).map.integer(2), 3'000'000);
+    ASSERT_EQ(call(first, 24, withSession({{0, I(1)}, {1, I(255)}})).integer(0), 1);
+    EXPECT_EQ(call(first, 24, {{0, I(0)}}).integer(2), 3'000'000);
     runTask(first->close(), clock.get());
 
     clock->advance(5000);
     auto second = connect();
-    EXPECT_EQ(call(second, 3, {}).map.integer(15), 90);
-    const PayloadMap status = call(second, 24, {{0, I(0)}}).map;
+    EXPECT_EQ(call(second, 3, {}).integer(15), 90);
+    const Answer status = call(second, 24, {{0, I(0)}});
     EXPECT_EQ(status.integer(0), 0); // no lease
     EXPECT_EQ(status.integer(2), 0); // a fresh module clock
-    EXPECT_EQ(call(second, 24, withSession({{0, I(1)}, {1, I(255)}})).map.integer(0), 1);
+    EXPECT_EQ(call(second, 24, withSession({{0, I(1)}, {1, I(255)}})).integer(0), 1);
 }
 
 TEST_F(MockTransportTest, FrameResponderAnswersAndStaysSilentOnGarbage)
@@ -147,8 +147,17 @@ TEST_F(MockTransportTest, FrameResponderAnswersAndStaysSilentOnGarbage)
     FrameResponder& responder = *device;
     const std::optional<QByteArray> reply = responder.respond(requestFrame(1, {}, 42));
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(readReply(*reply, 1, 42).map.integer(3), 1);
+    EXPECT_EQ(readReply(*reply, 1, 42).integer(3), 1);
     EXPECT_FALSE(responder.respond(QByteArray("VK")).has_value());
+
+    // Each connection on this path gets its own lease and module clock too.
+    const QByteArray lease = requestFrame(24, withSession({{0, I(1)}, {1, I(255)}}));
+    EXPECT_EQ(readReply(*responder.respond(lease), 24).status, 0);
+    EXPECT_EQ(readReply(*responder.respond(lease), 24).status, 4);
+    clock->advance(2000);
+    device->resetResponderLink();
+    const Answer fresh = readReply(*responder.respond(lease), 24);
+    EXPECT_EQ(fresh.map, (PayloadMap{{0, I(1)}, {1, I(64)}, {2, I(0)}}));
 }
 
 // A connection as the application makes it, from confirmation to restart.
@@ -157,13 +166,13 @@ TEST_F(MockTransportTest, WholeScriptedSession)
     auto t = connect();
     QSignalSpy events(t.get(), &ControlTransport::events);
 
-    const PayloadMap info = call(t, 1, {}).map;
+    const Answer info = call(t, 1, {});
     EXPECT_EQ(info.text(2), QStringLiteral("0.1.1"));
     const int64_t session = info.integer(3);
     const auto S = [session](PayloadMap m) { return withSession(std::move(m), session); };
-    EXPECT_EQ(call(t, 2, {}).map.integer(9), 256);
-    EXPECT_EQ(call(t, 3, {}).map.integer(1), 0);
-    EXPECT_EQ(call(t, 31, {}).map.integer(0), 122937);
+    EXPECT_EQ(call(t, 2, {}).integer(9), 256);
+    EXPECT_EQ(call(t, 3, {}).integer(1), 0);
+    EXPECT_EQ(call(t, 31, {}).integer(0), 122937);
 
     // Every setting, each write based on the revision of the last answer.
     const std::vector<PayloadMap> writes = {
@@ -180,9 +189,9 @@ TEST_F(MockTransportTest, WholeScriptedSession)
         w.insert(0, I(revision));
         const Answer a = call(t, 4, S(w));
         ASSERT_EQ(a.status, 0);
-        EXPECT_EQ(a.map.integer(1), revision + 1);
-        EXPECT_TRUE(a.map.boolean(6));
-        revision = a.map.integer(1);
+        EXPECT_EQ(a.integer(1), revision + 1);
+        EXPECT_TRUE(a.boolean(6));
+        revision = a.integer(1);
     }
     const PayloadMap saved = call(t, 5, S({{0, I(revision)}})).map;
     EXPECT_EQ(saved, (PayloadMap{{0, I(11)},
@@ -204,10 +213,10 @@ TEST_F(MockTransportTest, WholeScriptedSession)
 
     // Assignments: a ranged pitch bend, a stick pair, then the pair cleared again.
     const int64_t bend = 4 | 4 << 3 | 1 << 6;
-    EXPECT_EQ(call(t, 32, S({{0, I(1)}, {1, I(bend)}, {4, I(101)}})).map.integer(9), 101);
+    EXPECT_EQ(call(t, 32, S({{0, I(1)}, {1, I(bend)}, {4, I(101)}})).integer(9), 101);
     EXPECT_EQ(
         call(t, 33, S({{0, I(2)}, {1, I(0x80000011)}, {3, I(0x80000012)}, {4, I(7)}, {5, I(3)}}))
-            .map.integer(3),
+            .integer(3),
         0x80000012);
     const PayloadMap cleared =
         call(t, 32, S({{0, I(2)}, {1, I(0)}, {3, I(0)}, {4, I(0)}, {5, I(0)}})).map;
@@ -216,9 +225,9 @@ TEST_F(MockTransportTest, WholeScriptedSession)
 
     // CV stream: lease, one batch, release.
     clock->advanceMicros(40'000);
-    const PayloadMap stream = call(t, 24, {{0, I(0)}}).map;
+    const Answer stream = call(t, 24, {{0, I(0)}});
     EXPECT_EQ(stream.integer(7), 20833 * 3); // TRS MIDI clock divided by 3
-    const int64_t lease = call(t, 24, S({{0, I(1)}, {1, I(255)}})).map.integer(0);
+    const int64_t lease = call(t, 24, S({{0, I(1)}, {1, I(255)}})).integer(0);
     const Answer batch = call(t, 24,
                               S({{0, I(2)},
                                  {1, I(lease)},
@@ -226,40 +235,40 @@ TEST_F(MockTransportTest, WholeScriptedSession)
                                  {4, I(5000)},
                                  {5, PayloadValue::text(QString(224, QLatin1Char('f')))}}));
     EXPECT_EQ(batch.map, (PayloadMap{{0, I(lease)}, {1, I(57)}, {2, I(40'000)}}));
-    EXPECT_EQ(call(t, 24, S({{0, I(3)}, {1, I(lease)}})).map.integer(1), 64);
+    EXPECT_EQ(call(t, 24, S({{0, I(3)}, {1, I(lease)}})).integer(1), 64);
 
     // Auxiliary operations.
-    EXPECT_EQ(call(t, 10, S({})).map.integer(0), 1);
-    EXPECT_EQ(call(t, 11, {{0, I(1)}, {1, I(0)}}).map.text(4), QStringLiteral("Guest Wi-Fi"));
+    EXPECT_EQ(call(t, 10, S({})).integer(0), 1);
+    EXPECT_EQ(call(t, 11, {{0, I(1)}, {1, I(0)}}).text(4), QStringLiteral("Guest Wi-Fi"));
     EXPECT_EQ(call(t, 12, S({{0, T("Guest Wi-Fi")}, {1, T("")}})).status, 0);
-    EXPECT_EQ(call(t, 6, S({{0, I(0)}, {1, I(6)}})).map.integer(3), 1);
-    const int64_t token = call(t, 30, S({{0, I(3)}, {1, I(0)}})).map.integer(0);
-    EXPECT_EQ(call(t, 6, S({{0, I(1)}, {1, I(6)}, {3, I(1)}, {4, I(token)}})).map.integer(1), 2);
+    EXPECT_EQ(call(t, 6, S({{0, I(0)}, {1, I(6)}})).integer(3), 1);
+    const int64_t token = call(t, 30, S({{0, I(3)}, {1, I(0)}})).integer(0);
+    EXPECT_EQ(call(t, 6, S({{0, I(1)}, {1, I(6)}, {3, I(1)}, {4, I(token)}})).integer(1), 2);
     EXPECT_EQ(call(t, 30, S({{0, I(0)}, {1, I(token)}})).status, 0);
     EXPECT_EQ(call(t, 34, S({{0, I(2)}})).status, 0);
     EXPECT_EQ(call(t, 34, S({{0, I(3)}})).status, 0);
-    const PayloadMap ble = call(t, 34, {}).map;
-    EXPECT_EQ(call(t, 34, {{0, I(ble.integer(3))}, {1, I(0)}}).map.text(1),
+    const Answer ble = call(t, 34, {});
+    EXPECT_EQ(call(t, 34, {{0, I(ble.integer(3))}, {1, I(0)}}).text(1),
               QStringLiteral("MIDI Keyboard"));
     EXPECT_EQ(call(t, 34, S({{0, I(5)}, {1, I(ble.integer(3))}, {3, I(0)}})).status, 0);
-    EXPECT_EQ(call(t, 28, {}).map.integer(13), (2 << 2) | 1);
+    EXPECT_EQ(call(t, 28, {}).integer(13), (2 << 2) | 1);
     EXPECT_EQ(call(t, 17, {}).map.size(), 2u);
     EXPECT_EQ(call(t, 20, S({{0, I(0)}})).status, 2);
     EXPECT_EQ(call(t, 25, S({{0, B(false)}})).status, 2);
 
     // Host role: saved, then applied by a restart that ends this session identifier.
-    const PayloadMap host = call(t, 4, S({{0, I(revision)}, {9, I(2)}})).map;
+    const Answer host = call(t, 4, S({{0, I(revision)}, {9, I(2)}}));
     revision = host.integer(1);
     EXPECT_EQ(call(t, 5, S({{0, I(revision)}})).status, 0);
     EXPECT_EQ(call(t, 8, S({{0, I(revision)}})).status, 0);
-    EXPECT_EQ(call(t, 3, {}).map.integer(1), 0);
+    EXPECT_EQ(call(t, 3, {}).integer(1), 0);
     const Answer stale = call(t, 12, S({{0, B(false)}}));
     EXPECT_EQ(stale.status, 8);
-    const int64_t renewed = call(t, 1, {}).map.integer(3);
+    const int64_t renewed = call(t, 1, {}).integer(3);
     EXPECT_EQ(renewed, session + 1);
     EXPECT_EQ(call(t, 12, withSession({{0, B(false)}}, renewed)).status, 0);
-    EXPECT_EQ(call(t, 7, {}).map.integer(0), 2);
-    EXPECT_EQ(call(t, 34, {}).map.boolean(6), true); // BLE MIDI survives the restart
+    EXPECT_EQ(call(t, 7, {}).integer(0), 2);
+    EXPECT_EQ(call(t, 34, {}).boolean(6), true); // BLE MIDI survives the restart
 
     EXPECT_EQ(events.count(), 0);
     runTask(t->close(), clock.get());

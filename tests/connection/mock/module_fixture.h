@@ -48,6 +48,33 @@ inline PayloadValue T(const char* v)
 struct Answer {
     int64_t status = -1;
     PayloadMap map;
+
+    // Checked reads: a missing entry fails the test instead of crashing it.
+    const PayloadValue* entry(int64_t key, PayloadValue::Kind kind) const
+    {
+        const PayloadValue* v = map.find(key);
+        if (v == nullptr || v->kind() != kind) {
+            ADD_FAILURE() << "no entry of the expected kind under key " << key << " (status "
+                          << status << ")";
+            return nullptr;
+        }
+        return v;
+    }
+    int64_t integer(int64_t key) const
+    {
+        const PayloadValue* v = entry(key, PayloadValue::Kind::integer);
+        return v ? v->toInteger() : INT64_MIN;
+    }
+    bool boolean(int64_t key) const
+    {
+        const PayloadValue* v = entry(key, PayloadValue::Kind::boolean);
+        return v ? v->toBool() : false;
+    }
+    QString text(int64_t key) const
+    {
+        const PayloadValue* v = entry(key, PayloadValue::Kind::text);
+        return v ? v->toText() : QString();
+    }
 };
 
 inline QByteArray requestFrame(int64_t command, const PayloadMap& request, int64_t sequence = 7)
@@ -93,7 +120,7 @@ protected:
         return ask(command, withSession(std::move(request), session));
     }
     // A configuration value, from a fresh read.
-    int64_t config(int64_t key) { return ask(3).map.integer(key); }
+    int64_t config(int64_t key) { return ask(3).integer(key); }
 
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<MockDevice> device;

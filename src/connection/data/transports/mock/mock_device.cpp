@@ -163,7 +163,7 @@ void MockLink::reset()
 // --- MockDevice ---
 
 MockDevice::MockDevice(std::shared_ptr<Clock> clock, MockDeviceOptions options)
-    : _options(options), _ownLink(std::move(clock))
+    : _options(options), _clock(std::move(clock)), _ownLink(_clock)
 {
     mock::CvAssignment pitch;
     pitch.event = mock::CvEvent::notePitch;
@@ -193,6 +193,11 @@ std::optional<QByteArray> MockDevice::respond(const QByteArray& requestFrame)
     } catch (const VeskError&) {
         return std::nullopt;
     }
+}
+
+void MockDevice::resetResponderLink()
+{
+    _ownLink = MockLink(_clock);
 }
 
 bool MockDevice::sessionMatches(const PayloadMap& request) const

@@ -61,6 +61,9 @@ public:
     // The FrameResponder form, over a link of the device's own: a module stays silent on a
     // frame it cannot read.
     std::optional<QByteArray> respond(const QByteArray& requestFrame) override;
+    // Starts a new connection on the respond() path: a fresh module clock, no lease and no
+    // queued frames. Carriers of respond() call it at every connect.
+    void resetResponderLink();
 
     struct Reply {
         int status = 0;
@@ -109,6 +112,7 @@ private:
     bool dirty() const { return _working != _saved; }
 
     MockDeviceOptions _options;
+    std::shared_ptr<Clock> _clock;
     MockLink _ownLink;
 
     int64_t _sessionId = 1;
