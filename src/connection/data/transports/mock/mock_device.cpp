@@ -296,12 +296,12 @@ MockDevice::Reply MockDevice::handle(int64_t command, const PayloadMap& request,
         return cvStream(request, link);
     case commandNumber(Command::combinedStatus): {
         PayloadMap map = usbMap();
-        const PayloadMap link9 = linkMap();
+        const PayloadMap linkStatus = linkMap();
         const int64_t flags = static_cast<int64_t>(_bleMidiStatus) << 2 |
                               (_working.clockSource == 4 ? 2 : 0) | (_wifiOnline ? 1 : 0);
         map.insert(13, integer(flags));
-        map.insert(14, integer(link9.integer(2)));
-        map.insert(15, integer(link9.integer(3)));
+        map.insert(14, integer(linkStatus.integer(2)));
+        map.insert(15, integer(linkStatus.integer(3)));
         return {request.isEmpty() ? 0 : statusCode(ReplyStatus::notAccepted), std::move(map)};
     }
     case commandNumber(Command::usbHostPorts):

@@ -49,8 +49,6 @@ struct MockDeviceOptions {
 
 class MockDevice final : public FrameResponder {
 public:
-    enum class BleMidiStatus : int64_t { idle = 0, discoverable = 1, connected = 2 };
-
     // `clock` drives the link that respond() uses.
     explicit MockDevice(std::shared_ptr<Clock> clock, MockDeviceOptions options = {});
 
@@ -65,14 +63,14 @@ public:
     // queued frames. Carriers of respond() call it at every connect.
     void resetResponderLink();
 
+    // Status and answer map of one handled request.
     struct Reply {
         int status = 0;
         PayloadMap map;
     };
-    // Handles one decoded request (the frame layer stripped).
-    Reply handle(int64_t command, const PayloadMap& request, MockLink& link);
 
 private:
+    enum class BleMidiStatus : int64_t { idle = 0, discoverable = 1, connected = 2 };
     struct Settings {
         int64_t midiInputs = 4;
         int64_t clockSource = 2;
@@ -91,6 +89,7 @@ private:
     };
     enum class CvForm { basic, ranges, voices, gamepad };
 
+    Reply handle(int64_t command, const PayloadMap& request, MockLink& link);
     Reply deviceInfo() const;
     PayloadMap configMap() const;
     Reply writeConfig(const PayloadMap& request);
