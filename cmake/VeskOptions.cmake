@@ -9,3 +9,21 @@ if(VESK_SANITIZE)
     add_compile_options(${_vesk_san})
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Sources are globbed; when a header appears after the first build, Qt's AUTOMOC keeps its old
+# (empty) moc list and the link fails. Dropping the target's autogen state whenever its source
+# list changes makes incremental builds pick new Q_OBJECT headers up.
+function(vesk_autogen_guard target)
+    get_target_property(_sources ${target} SOURCES)
+    string(MD5 _hash "${_sources}")
+    get_target_property(_bin ${target} BINARY_DIR)
+    set(_stamp ${_bin}/${target}.sources.md5)
+    if(EXISTS ${_stamp})
+        file(READ ${_stamp} _old)
+        if(NOT _old STREQUAL _hash)
+            file(REMOVE_RECURSE ${_bin}/${target}_autogen)
+            file(REMOVE ${_bin}/CMakeFiles/${target}_autogen.dir/ParseCache.txt)
+        endif()
+    endif()
+    file(WRITE ${_stamp} "${_hash}")
+endfunction()
