@@ -15,7 +15,8 @@ endif()
 # list changes makes incremental builds pick new Q_OBJECT headers up.
 function(vesk_autogen_guard target)
     get_target_property(_sources ${target} SOURCES)
-    string(MD5 _hash "${_sources}")
+    # Extra arguments: further source lists (interface sources of linked support libraries).
+    string(MD5 _hash "${_sources};${ARGN}")
     get_target_property(_bin ${target} BINARY_DIR)
     set(_stamp ${_bin}/${target}.sources.md5)
     if(EXISTS ${_stamp})
