@@ -213,7 +213,7 @@ QCoro::Task<PayloadMap> DeviceSession::transact(int64_t command, QByteArray payl
     auto self = shared_from_this();
     const int64_t generation = _generation;
     const uint32_t sequence = _nextSequence;
-    _nextSequence = sequence == 0xFFFFFFFFU ? 1 : sequence + 1;
+    _nextSequence = nextSequenceNumber(sequence);
 
     const QByteArray frame = encodeControlFrame(
         ControlFrame{frameKindRequest, command, 0, int64_t(sequence), std::move(payload)});

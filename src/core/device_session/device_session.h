@@ -24,6 +24,12 @@
 
 namespace vesk {
 
+// Sequence numbers run 1, 2, ..., 4294967295, 1, ...: 0 is never used.
+constexpr uint32_t nextSequenceNumber(uint32_t sequence)
+{
+    return sequence == 0xFFFFFFFFU ? 1 : sequence + 1;
+}
+
 // Owned by std::shared_ptr (build it with create()); every member coroutine keeps the session
 // alive across its waits.
 class DeviceSession : public QObject, public std::enable_shared_from_this<DeviceSession> {
