@@ -80,10 +80,13 @@ QCoro::Task<void> ScriptedTransport::close()
 {
     auto self = shared_from_this();
     ++closeCalls;
+    if (closeGate) {
+        const SharedCompletion<void> gate = *closeGate;
+        co_await gate;
+    }
     if (closeFailure) {
         std::rethrow_exception(closeFailure);
     }
-    co_return;
 }
 
 void ScriptedTransport::push(ScriptedReply reply)

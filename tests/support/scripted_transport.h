@@ -83,6 +83,7 @@ public:
     // Open behaviour.
     std::exception_ptr openFailure;
     std::optional<SharedCompletion<void>> openGate;
+    std::optional<SharedCompletion<void>> closeGate;
     std::exception_ptr closeFailure;
 
     int openCalls = 0;

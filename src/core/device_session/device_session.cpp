@@ -123,7 +123,8 @@ QCoro::Task<DeviceInfo> DeviceSession::confirmDeviceSession(
             if (!_isConnected || _generation != expectedGeneration) {
                 throw StateError(connectionLostText());
             }
-            info = co_await runSerialized<DeviceInfo>([self] { return self->_info(); });
+            Operation<DeviceInfo> readInfo = [self] { return self->_info(); };
+            info = co_await runSerialized<DeviceInfo>(std::move(readInfo));
         } catch (const CommandException& error) {
             if (waitingEnabled && isAwaitingConfirmation(error)) {
                 if (_clock->nowMicros() - started >= confirmationLimitMicros) {
@@ -274,7 +275,7 @@ QCoro::Task<DeviceInfo> DeviceSession::_info()
 QCoro::Task<DeviceInfo> DeviceSession::readInfo()
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<DeviceInfo>([self] { return self->_info(); });
+    return runSerialized<DeviceInfo>([self] { return self->_info(); });
 }
 
 namespace {
@@ -288,7 +289,7 @@ QCoro::Task<DeviceCapabilities> capabilitiesBody(std::shared_ptr<DeviceSession> 
 QCoro::Task<DeviceCapabilities> DeviceSession::readCapabilities()
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<DeviceCapabilities>([self] { return capabilitiesBody(self); });
+    return runSerialized<DeviceCapabilities>([self] { return capabilitiesBody(self); });
 }
 
 QCoro::Task<std::optional<LinkStatus>> DeviceSession::readLinkStatus()
@@ -310,8 +311,7 @@ QCoro::Task<std::optional<OtaStatus>> DeviceSession::readOtaStatus()
 QCoro::Task<std::optional<UsbStatus>> DeviceSession::readUsbStatus()
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<std::optional<UsbStatus>>(
-        [self] { return self->_readUsbStatus(); });
+    return runSerialized<std::optional<UsbStatus>>([self] { return self->_readUsbStatus(); });
 }
 
 QCoro::Task<std::optional<UsbStatus>> DeviceSession::_readUsbStatus()
@@ -325,8 +325,7 @@ QCoro::Task<std::optional<UsbStatus>> DeviceSession::_readUsbStatus()
 QCoro::Task<std::optional<StatusSnapshot>> DeviceSession::readStatus()
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<std::optional<StatusSnapshot>>(
-        [self] { return self->_readStatus(); });
+    return runSerialized<std::optional<StatusSnapshot>>([self] { return self->_readStatus(); });
 }
 
 QCoro::Task<std::optional<StatusSnapshot>> DeviceSession::_readStatus()
@@ -335,7 +334,8 @@ QCoro::Task<std::optional<StatusSnapshot>> DeviceSession::_readStatus()
     std::optional<StatusSnapshot> status = co_await requestIfSupportedUnqueued<StatusSnapshot>(
         commandNumber(Command::combinedStatus), &decodeStatusSnapshot);
     if (status) {
-        std::optional<UsbStatus> usb = co_await fillUsbPortCount(status->usb);
+        std::optional<UsbStatus> usb = status->usb;
+        usb = co_await fillUsbPortCount(std::move(usb));
         status->usb = *usb;
     }
     co_return status;
@@ -362,7 +362,7 @@ QCoro::Task<std::optional<UsbStatus>> DeviceSession::fillUsbPortCount(std::optio
 QCoro::Task<ActivityRecord> DeviceSession::readActivity()
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<ActivityRecord>([self] { return self->_readActivity(); });
+    return runSerialized<ActivityRecord>([self] { return self->_readActivity(); });
 }
 
 QCoro::Task<ActivityRecord> DeviceSession::_readActivity()
@@ -396,7 +396,7 @@ PayloadMap DeviceSession::withSchemaCeiling(PayloadMap request) const
 QCoro::Task<ConfigSnapshot> DeviceSession::readConfig()
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>([self] { return self->_readConfig(); });
+    return runSerialized<ConfigSnapshot>([self] { return self->_readConfig(); });
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::_readConfig()
@@ -431,10 +431,11 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeConfigValue(int64_t key, int64_t
         argumentError();
     }
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>([self, key, value, revision] {
+    Operation<ConfigSnapshot> write = [self, key, value, revision] {
         return self->writeConfig(commandNumber(Command::writeConfig), revision,
                                  {{key, PayloadValue::integer(value)}});
-    });
+    };
+    co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeBleBufferMs(int64_t milliseconds, int64_t revision)
@@ -461,14 +462,15 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeMidiRouting(int64_t inputs, int6
         argumentError();
     }
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>(
-        [self, inputs, clockSource, outputs, midiClockOut, revision] {
-            return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                     {{5, PayloadValue::integer(inputs)},
-                                      {6, PayloadValue::integer(clockSource)},
-                                      {7, PayloadValue::integer(outputs)},
-                                      {8, PayloadValue::boolean(midiClockOut)}});
-        });
+    Operation<ConfigSnapshot> write = [self, inputs, clockSource, outputs, midiClockOut,
+                                       revision] {
+        return self->writeConfig(commandNumber(Command::writeConfig), revision,
+                                 {{5, PayloadValue::integer(inputs)},
+                                  {6, PayloadValue::integer(clockSource)},
+                                  {7, PayloadValue::integer(outputs)},
+                                  {8, PayloadValue::boolean(midiClockOut)}});
+    };
+    co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeClockRatio(int64_t ratio, int64_t revision)
@@ -477,16 +479,17 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeClockRatio(int64_t ratio, int64_
         argumentError();
     }
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>([self, ratio, revision] {
+    Operation<ConfigSnapshot> write = [self, ratio, revision] {
         return self->writeConfig(commandNumber(Command::writeConfig), revision,
                                  {{10, PayloadValue::integer(ratio)}});
-    });
+    };
+    co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeLinkSnap(bool snap, int64_t revision)
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>([self, snap, revision] {
+    return runSerialized<ConfigSnapshot>([self, snap, revision] {
         return self->writeConfig(commandNumber(Command::writeConfig), revision,
                                  {{11, PayloadValue::boolean(snap)}});
     });
@@ -495,7 +498,7 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeLinkSnap(bool snap, int64_t revi
 QCoro::Task<ConfigSnapshot> DeviceSession::saveConfig(int64_t revision)
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>([self, revision] {
+    return runSerialized<ConfigSnapshot>([self, revision] {
         return self->writeConfig(commandNumber(Command::saveConfig), revision);
     });
 }
@@ -503,7 +506,7 @@ QCoro::Task<ConfigSnapshot> DeviceSession::saveConfig(int64_t revision)
 QCoro::Task<ConfigSnapshot> DeviceSession::restartModule(int64_t revision)
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<ConfigSnapshot>([self, revision] {
+    return runSerialized<ConfigSnapshot>([self, revision] {
         return self->writeConfig(commandNumber(Command::restart), revision);
     });
 }

@@ -32,6 +32,9 @@ constexpr uint32_t nextSequenceNumber(uint32_t sequence)
 
 // Owned by std::shared_ptr (build it with create()); every member coroutine keeps the session
 // alive across its waits.
+//
+// g++ 12 destroys a lambda twice when it is converted to a std::function inside a co_await
+// expression: name the Operation first (or return runSerialized's task without awaiting it).
 class DeviceSession : public QObject, public std::enable_shared_from_this<DeviceSession> {
     Q_OBJECT
 public:
@@ -259,7 +262,7 @@ QCoro::Task<std::optional<T>> DeviceSession::requestIfSupported(int64_t command,
                                                                 PayloadMap request)
 {
     auto self = shared_from_this();
-    co_return co_await runSerialized<std::optional<T>>(
+    return runSerialized<std::optional<T>>(
         [self, command, decode = std::move(decode), request = std::move(request)] {
             return self->requestIfSupportedUnqueued<T>(command, decode, request);
         });
