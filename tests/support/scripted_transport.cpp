@@ -60,8 +60,7 @@ std::shared_ptr<ScriptedTransport> ScriptedTransport::create(std::shared_ptr<Clo
 
 ScriptedTransport::ScriptedTransport(std::shared_ptr<Clock> clock, TransportKind kind)
     : _clock(std::move(clock)), _kind(kind)
-{
-}
+{}
 
 QCoro::Task<void> ScriptedTransport::open()
 {

@@ -44,8 +44,8 @@ DeviceSession::DeviceSession(std::shared_ptr<ControlTransport> transport,
 {
     // Queued: a transport may report the loss from inside its own request or close, and the
     // session must not change under the operation that called it.
-    connect(_transport.get(), &ControlTransport::events, this,
-            &DeviceSession::onTransportEvent, Qt::QueuedConnection);
+    connect(_transport.get(), &ControlTransport::events, this, &DeviceSession::onTransportEvent,
+            Qt::QueuedConnection);
 }
 
 DeviceSession::~DeviceSession() = default;
@@ -104,8 +104,8 @@ QCoro::Task<void> DeviceSession::beginSession()
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<DeviceInfo> DeviceSession::confirmDeviceSession(
-    std::function<void(bool)> awaitingConfirmation)
+QCoro::Task<DeviceInfo>
+DeviceSession::confirmDeviceSession(std::function<void(bool)> awaitingConfirmation)
 {
     auto self = shared_from_this();
     const bool waitingEnabled = bool(awaitingConfirmation);
@@ -341,7 +341,8 @@ QCoro::Task<std::optional<StatusSnapshot>> DeviceSession::_readStatus()
     co_return status;
 }
 
-QCoro::Task<std::optional<UsbStatus>> DeviceSession::fillUsbPortCount(std::optional<UsbStatus> status)
+QCoro::Task<std::optional<UsbStatus>>
+DeviceSession::fillUsbPortCount(std::optional<UsbStatus> status)
 {
     auto self = shared_from_this();
     if (!status || !status->host() || !status->mounted) {
@@ -462,8 +463,7 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeMidiRouting(int64_t inputs, int6
         argumentError();
     }
     auto self = shared_from_this();
-    Operation<ConfigSnapshot> write = [self, inputs, clockSource, outputs, midiClockOut,
-                                       revision] {
+    Operation<ConfigSnapshot> write = [self, inputs, clockSource, outputs, midiClockOut, revision] {
         return self->writeConfig(commandNumber(Command::writeConfig), revision,
                                  {{5, PayloadValue::integer(inputs)},
                                   {6, PayloadValue::integer(clockSource)},
@@ -506,9 +506,8 @@ QCoro::Task<ConfigSnapshot> DeviceSession::saveConfig(int64_t revision)
 QCoro::Task<ConfigSnapshot> DeviceSession::restartModule(int64_t revision)
 {
     auto self = shared_from_this();
-    return runSerialized<ConfigSnapshot>([self, revision] {
-        return self->writeConfig(commandNumber(Command::restart), revision);
-    });
+    return runSerialized<ConfigSnapshot>(
+        [self, revision] { return self->writeConfig(commandNumber(Command::restart), revision); });
 }
 
 } // namespace vesk

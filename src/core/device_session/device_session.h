@@ -38,24 +38,26 @@ constexpr uint32_t nextSequenceNumber(uint32_t sequence)
 class DeviceSession : public QObject, public std::enable_shared_from_this<DeviceSession> {
     Q_OBJECT
 public:
-    template <typename T>
-    using Operation = std::function<QCoro::Task<T>()>;
-    template <typename T>
-    using Decoder = std::function<T(const PayloadMap&)>;
+    template <typename T> using Operation = std::function<QCoro::Task<T>()>;
+    template <typename T> using Decoder = std::function<T(const PayloadMap&)>;
 
     static std::shared_ptr<DeviceSession> create(std::shared_ptr<ControlTransport> transport,
                                                  std::shared_ptr<Clock> clock);
     DeviceSession(std::shared_ptr<ControlTransport> transport, std::shared_ptr<Clock> clock);
     ~DeviceSession() override;
 
-    static QString connectionLostText() { return QStringLiteral("Connection lost. Please reconnect"); }
+    static QString connectionLostText()
+    {
+        return QStringLiteral("Connection lost. Please reconnect");
+    }
 
     // --- Opening and closing ---
 
     // Opens the transport and reads the device information. With a callback, a module that has
     // not yet confirmed the connection is polled every 500 ms for up to 30 s; the callback sees
     // true once when the wait starts and false when it ends.
-    QCoro::Task<DeviceInfo> confirmDeviceSession(std::function<void(bool)> awaitingConfirmation = {});
+    QCoro::Task<DeviceInfo>
+    confirmDeviceSession(std::function<void(bool)> awaitingConfirmation = {});
     QCoro::Task<void> beginSession();
     // Calls made while a close runs share that close.
     QCoro::Task<void> close();
@@ -65,8 +67,7 @@ public:
     // Runs `operation` after every operation queued before it has finished; fails at once with
     // "Connection lost. Please reconnect" when not connected. A queued operation must never
     // wait for runSerialized itself: it would wait on itself.
-    template <typename T>
-    QCoro::Task<T> runSerialized(Operation<T> operation);
+    template <typename T> QCoro::Task<T> runSerialized(Operation<T> operation);
 
     // One request frame, one reply map. Only inside a queued operation.
     QCoro::Task<PayloadMap> transact(int64_t command, QByteArray payload);
@@ -184,8 +185,7 @@ class QueueTurn {
 public:
     QueueTurn(int64_t& pending, SharedCompletion<void> finished)
         : _pending(pending), _finished(std::move(finished))
-    {
-    }
+    {}
     QueueTurn(const QueueTurn&) = delete;
     QueueTurn& operator=(const QueueTurn&) = delete;
     ~QueueTurn()
@@ -200,8 +200,7 @@ private:
 };
 } // namespace detail
 
-template <typename T>
-QCoro::Task<T> DeviceSession::runSerialized(Operation<T> operation)
+template <typename T> QCoro::Task<T> DeviceSession::runSerialized(Operation<T> operation)
 {
     if (!_isConnected) {
         throw StateError(connectionLostText());
@@ -242,15 +241,15 @@ QCoro::Task<std::optional<T>> DeviceSession::tryCommand(int64_t command, Decoder
 }
 
 template <typename T>
-QCoro::Task<std::optional<T>> DeviceSession::requestIfSupportedUnqueued(int64_t command,
-                                                                        Decoder<T> decode,
-                                                                        PayloadMap request)
+QCoro::Task<std::optional<T>>
+DeviceSession::requestIfSupportedUnqueued(int64_t command, Decoder<T> decode, PayloadMap request)
 {
     auto self = shared_from_this();
     if (_unsupportedCommands.contains(command)) {
         co_return std::nullopt;
     }
-    std::optional<T> result = co_await tryCommand<T>(command, std::move(decode), std::move(request));
+    std::optional<T> result =
+        co_await tryCommand<T>(command, std::move(decode), std::move(request));
     if (!result) {
         _unsupportedCommands.insert(command);
     }

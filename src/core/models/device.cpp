@@ -138,9 +138,9 @@ UsbStatus UsbStatus::fromMap(const PayloadMap& map)
 bool UsbStatus::operator==(const UsbStatus& other) const
 {
     return role == other.role && policy == other.policy && enabled == other.enabled &&
-           mounted == other.mounted && vbus == other.vbus && vid == other.vid &&
-           pid == other.pid && port == other.port && portCount == other.portCount &&
-           cable == other.cable && product == other.product;
+           mounted == other.mounted && vbus == other.vbus && vid == other.vid && pid == other.pid &&
+           port == other.port && portCount == other.portCount && cable == other.cable &&
+           product == other.product;
 }
 
 QString toString(BleMidiStatus value)
@@ -314,10 +314,9 @@ ConfigSnapshot decodeConfigSnapshot(const PayloadMap& map)
         (c.clockRatio >= -8 && c.clockRatio <= -2) || (c.clockRatio >= 1 && c.clockRatio <= 8);
     if (c.internalBpm < 20 || c.internalBpm > 300 || schema < 1 || schema > newestConfigSchema ||
         !ratioValid || c.usbRole < 1 || c.usbRole > maxUsbRole || c.midiInputs < 0 ||
-        c.midiInputs > 7 || c.clockSource < 0 || c.clockSource > maxClockSource ||
-        c.outputs < 0 || (c.outputs & ~allowedOutputs) != 0 || c.bleBufferMs < 0 ||
-        c.bleBufferMs > 250 || c.midiInput < 0 || c.midiInput > 2 || c.revision < 0 ||
-        c.savedRevision < 0) {
+        c.midiInputs > 7 || c.clockSource < 0 || c.clockSource > maxClockSource || c.outputs < 0 ||
+        (c.outputs & ~allowedOutputs) != 0 || c.bleBufferMs < 0 || c.bleBufferMs > 250 ||
+        c.midiInput < 0 || c.midiInput > 2 || c.revision < 0 || c.savedRevision < 0) {
         schemaError();
     }
     return c;

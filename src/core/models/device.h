@@ -124,8 +124,7 @@ enum class BleMidiStatus { idle, discoverable, connected };
 enum class OtaPhase { idle, checking, ready, writing, rebooting, failed, current };
 enum class BleMidiRole { peripheral, central };
 
-inline constexpr std::array<const char*, 3> bleMidiStatusNames{"idle", "discoverable",
-                                                               "connected"};
+inline constexpr std::array<const char*, 3> bleMidiStatusNames{"idle", "discoverable", "connected"};
 inline constexpr std::array<const char*, 7> otaPhaseNames{
     "idle", "checking", "ready", "writing", "rebooting", "failed", "current"};
 inline constexpr std::array<const char*, 2> bleMidiRoleNames{"peripheral", "central"};

@@ -8,7 +8,8 @@ using namespace vesk::test;
 namespace {
 
 const PayloadMap awaitingConfirmation{{0, PayloadValue::boolean(true)}};
-const QString alreadyOpen = QStringLiteral("Bad state: A device session is already open or closing");
+const QString alreadyOpen =
+    QStringLiteral("Bad state: A device session is already open or closing");
 
 int commandCode(const std::function<void()>& body)
 {
@@ -179,9 +180,8 @@ TEST_F(SessionTest, CommandNumbersOutsideTheTableAreNeverSent)
 {
     open();
     for (const int64_t command : {0, 14, 35, 255, 256, -1}) {
-        EXPECT_EQ(failure(session->runSerialized<PayloadMap>([s = session, command] {
-                      return s->sendCommand(command);
-                  })),
+        EXPECT_EQ(failure(session->runSerialized<PayloadMap>(
+                      [s = session, command] { return s->sendCommand(command); })),
                   "ProtocolException: argument")
             << command;
     }
@@ -193,8 +193,9 @@ TEST_F(SessionTest, RawPayloadsGoOutUnchanged)
     open();
     const QByteArray chunk = QByteArray::fromHex("e80300000000000001020304");
     transport->push(ScriptedReply::ok());
-    run(session->runSerialized<PayloadMap>(
-        [s = session, chunk] { return s->transact(commandNumber(Command::firmwareImage), chunk); }));
+    run(session->runSerialized<PayloadMap>([s = session, chunk] {
+        return s->transact(commandNumber(Command::firmwareImage), chunk);
+    }));
     ASSERT_EQ(transport->sent().size(), 1u);
     EXPECT_EQ(transport->sent()[0].payload, chunk);
     EXPECT_EQ(transport->sent()[0].map, std::nullopt);
@@ -282,9 +283,9 @@ TEST_F(SessionTest, ConfirmationGivesUpAfterThirtySecondsAndCloses)
     transport->answer(1, ScriptedReply::withStatus(7, awaitingConfirmation));
     std::vector<bool> seen;
     const int64_t started = clock->nowMicros();
-    EXPECT_EQ(failure(session->confirmDeviceSession(
-                  [&seen](bool waiting) { seen.push_back(waiting); })),
-              "Bad state: Module confirmation timed out. Connect again to retry.");
+    EXPECT_EQ(
+        failure(session->confirmDeviceSession([&seen](bool waiting) { seen.push_back(waiting); })),
+        "Bad state: Module confirmation timed out. Connect again to retry.");
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(clock->nowMicros() - started, 30'000'000);
     EXPECT_EQ(transport->sent().size(), 61u) << "polls at 0, 0.5, ..., 30 s";

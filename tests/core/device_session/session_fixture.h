@@ -32,15 +32,10 @@ protected:
         transport->clearSent();
     }
 
-    template <typename T>
-    T run(QCoro::Task<T> task)
-    {
-        return runTask(std::move(task), *clock);
-    }
+    template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), *clock); }
 
     // The text of the task's failure, or "no failure".
-    template <typename T>
-    QString failure(QCoro::Task<T> task)
+    template <typename T> QString failure(QCoro::Task<T> task)
     {
         try {
             run(std::move(task));
@@ -54,7 +49,8 @@ protected:
     const PayloadMap& lastMap() const { return *transport->sent().back().map; }
 };
 
-inline const QString connectionLost = QStringLiteral("Bad state: Connection lost. Please reconnect");
+inline const QString connectionLost =
+    QStringLiteral("Bad state: Connection lost. Please reconnect");
 inline const QString connectionChanged =
     QStringLiteral("Bad state: Connection changed. Please reconnect");
 

@@ -33,15 +33,24 @@ TEST(FirmwareGates, ThreeDecimalPartsComparedPartByPart)
         bool schemaCeiling;
     };
     const Row rows[] = {
-        {"0.2.46", true, false, false}, {"0.2.48", true, true, false},
-        {"0.2.47", true, false, false}, {"0.3.0", true, true, false},
-        {"1.0.0", true, true, false},   {"1.0.4", true, true, false},
-        {"1.0.5", true, true, true},    {"1.1.0", true, true, true},
-        {"2.0.0", true, true, true},    {"0.1.99", false, false, false},
-        {"0.2", false, false, false},   {"1.0", false, false, false},
-        {"1.0.x", false, false, false}, {"1.0.5.1", false, false, false},
-        {"1..5", false, false, false},  {"", false, false, false},
-        {"1.0.5 ", false, false, false}, {"1.-1.5", false, false, false},
+        {"0.2.46", true, false, false},
+        {"0.2.48", true, true, false},
+        {"0.2.47", true, false, false},
+        {"0.3.0", true, true, false},
+        {"1.0.0", true, true, false},
+        {"1.0.4", true, true, false},
+        {"1.0.5", true, true, true},
+        {"1.1.0", true, true, true},
+        {"2.0.0", true, true, true},
+        {"0.1.99", false, false, false},
+        {"0.2", false, false, false},
+        {"1.0", false, false, false},
+        {"1.0.x", false, false, false},
+        {"1.0.5.1", false, false, false},
+        {"1..5", false, false, false},
+        {"", false, false, false},
+        {"1.0.5 ", false, false, false},
+        {"1.-1.5", false, false, false},
         {"99999999999999999999.0.0", false, false, false},
     };
     for (const Row& row : rows) {
@@ -84,19 +93,18 @@ TEST(DeviceCapabilities, DecodesAndChecksEveryRule)
         bool accepted;
     };
     const Row rows[] = {
-        {"negative modules", 4, -1, false},   {"negative channels", 5, -1, false},
-        {"negative per DAC", 6, -1, false},   {"max below min", 8, -5001, false},
-        {"negative max", 7, -6000, true},     {"payload 0", 9, 0, false},
-        {"payload 257", 9, 257, false},       {"payload 1", 9, 1, true},
-        {"max equals min", 8, -5000, false},  {"zero modules", 4, 0, true},
+        {"negative modules", 4, -1, false},  {"negative channels", 5, -1, false},
+        {"negative per DAC", 6, -1, false},  {"max below min", 8, -5001, false},
+        {"negative max", 7, -6000, true},    {"payload 0", 9, 0, false},
+        {"payload 257", 9, 257, false},      {"payload 1", 9, 1, true},
+        {"max equals min", 8, -5000, false}, {"zero modules", 4, 0, true},
     };
     for (const Row& row : rows) {
         PayloadMap map = with(capabilitiesMap(), row.key, I(row.value));
         if (row.key == 7) {
             map.insert(8, I(0)); // a negative minimum with a valid maximum
         }
-        EXPECT_EQ(reasonOf([&] { DeviceCapabilities::fromMap(map); }),
-                  row.accepted ? "" : "schema")
+        EXPECT_EQ(reasonOf([&] { DeviceCapabilities::fromMap(map); }), row.accepted ? "" : "schema")
             << row.name;
     }
     EXPECT_EQ(reasonOf([] { DeviceCapabilities::fromMap(with(capabilitiesMap(), 0, I(1))); }),
@@ -160,7 +168,9 @@ TEST(SmallStatusRecords, DecodeWithTheirOwnReasonWords)
     const LinkStatus link =
         LinkStatus::fromMap({{0, B(true)}, {1, B(false)}, {2, I(2)}, {3, I(128500)}});
     EXPECT_EQ(link, (LinkStatus{true, false, 2, 128500}));
-    EXPECT_EQ(reasonOf([] { LinkStatus::fromMap({{0, B(true)}, {1, B(false)}, {2, I(2)}}); }),
+    EXPECT_EQ(reasonOf([] {
+                  LinkStatus::fromMap({{0, B(true)}, {1, B(false)}, {2, I(2)}});
+              }),
               "schema");
 }
 
@@ -219,7 +229,9 @@ TEST(Activity, ChecksEveryCvFieldThenTheMidiMask)
         {"both wrong: the CV word is checked first", 64, 0x0F, "cv_activity_mask"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(reasonOf([&] { decodeActivity({{0, I(row.midi)}, {1, I(row.cv)}}); }),
+        EXPECT_EQ(reasonOf([&] {
+                      decodeActivity({{0, I(row.midi)}, {1, I(row.cv)}});
+                  }),
                   row.reason)
             << row.name;
     }

@@ -30,17 +30,17 @@ inline PayloadMap deviceInfoMap(const char* firmware = "1.0.9", int64_t sessionI
 
 inline PayloadMap capabilitiesMap()
 {
-    return {{0, B(true)}, {1, B(true)}, {2, B(true)},   {3, B(false)},   {4, I(1)},
-            {5, I(8)},    {6, I(4)},    {7, I(-5000)}, {8, I(5000)}, {9, I(256)}};
+    return {{0, B(true)}, {1, B(true)}, {2, B(true)},  {3, B(false)}, {4, I(1)},
+            {5, I(8)},    {6, I(4)},    {7, I(-5000)}, {8, I(5000)},  {9, I(256)}};
 }
 
 // Thirteen entries; without `policy` the twelve-entry form.
 inline PayloadMap usbStatusMap(int64_t role = 2, bool mounted = true, int64_t vid = 0x1234,
                                int64_t pid = 0x5678, std::optional<int64_t> policy = 3)
 {
-    PayloadMap map{{0, I(role)},  {1, B(true)},    {2, B(mounted)}, {3, B(true)},
-                   {4, I(vid)},   {5, I(pid)},     {6, I(0)},       {7, I(0)},
-                   {8, I(100)},   {9, I(1)},       {10, I(0)},      {11, T("Keys 49")}};
+    PayloadMap map{{0, I(role)}, {1, B(true)}, {2, B(mounted)}, {3, B(true)},
+                   {4, I(vid)},  {5, I(pid)},  {6, I(0)},       {7, I(0)},
+                   {8, I(100)},  {9, I(1)},    {10, I(0)},      {11, T("Keys 49")}};
     if (policy) {
         map.insert(12, I(*policy));
     }
