@@ -115,6 +115,20 @@ constexpr std::optional<CommandInfo> commandInfo(int64_t number)
     return std::nullopt;
 }
 
+// Every number from 1 to 34 but 14 is in the table exactly once.
+static_assert([] {
+    for (int64_t n = 0; n <= 255; ++n) {
+        int count = 0;
+        for (const CommandInfo& info : commandTable) {
+            count += commandNumber(info.command) == n ? 1 : 0;
+        }
+        if (count != ((n >= 1 && n <= 34 && n != 14) ? 1 : 0)) {
+            return false;
+        }
+    }
+    return true;
+}());
+
 constexpr bool commandAllowsPath(int64_t number, CommandPath path)
 {
     const auto info = commandInfo(number);

@@ -419,3 +419,17 @@ TEST_F(SessionTest, ACloseFailureReachesEveryCallerOfThatClose)
     EXPECT_EQ(failure(std::move(b)), "stuck");
     EXPECT_FALSE(session->isConnected());
 }
+
+TEST_F(SessionTest, AReplyThatArrivesAfterACloseIsDropped)
+{
+    open();
+    transport->push(ScriptedReply::ok(capabilitiesMap()).after(100));
+    auto inFlight = session->readCapabilities();
+    auto queued = session->readInfo();
+    drainEvents();
+    run(session->close());
+    EXPECT_EQ(failure(std::move(inFlight)), connectionChanged);
+    EXPECT_EQ(failure(std::move(queued)), connectionLost);
+    EXPECT_EQ(sentCommands(), (std::vector<int64_t>{2}));
+    EXPECT_EQ(session->pendingRequests(), 0);
+}
