@@ -1,0 +1,270 @@
+#pragma once
+// The single door to one opened module: runs device operations one after another, numbers and
+// correlates request frames, keeps the module's session identifier, remembers which optional
+// commands the module does not know, and drops work that belongs to an earlier connection.
+
+#include "core/errors.h"
+#include "core/models/device.h"
+#include "core/protocol/commands.h"
+#include "core/protocol/payload_map.h"
+#include "core/transport/control_transport.h"
+#include "platform/async/clock.h"
+#include "platform/async/shared_completion.h"
+
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <type_traits>
+
+namespace vesk {
+
+// Sequence numbers run 1, 2, ..., 4294967295, 1, ...: 0 is never used.
+constexpr uint32_t nextSequenceNumber(uint32_t sequence)
+{
+    return sequence == 0xFFFFFFFFU ? 1 : sequence + 1;
+}
+
+// Owned by std::shared_ptr (build it with create()); every member coroutine keeps the session
+// alive across its waits.
+//
+// g++ 12 destroys a lambda twice when it is converted to a std::function inside a co_await
+// expression: name the Operation first (or return runSerialized's task without awaiting it).
+class DeviceSession : public QObject, public std::enable_shared_from_this<DeviceSession> {
+    Q_OBJECT
+public:
+    template <typename T> using Operation = std::function<QCoro::Task<T>()>;
+    template <typename T> using Decoder = std::function<T(const PayloadMap&)>;
+
+    static std::shared_ptr<DeviceSession> create(std::shared_ptr<ControlTransport> transport,
+                                                 std::shared_ptr<Clock> clock);
+    DeviceSession(std::shared_ptr<ControlTransport> transport, std::shared_ptr<Clock> clock);
+    ~DeviceSession() override;
+
+    static QString connectionLostText()
+    {
+        return QStringLiteral("Connection lost. Please reconnect");
+    }
+
+    // --- Opening and closing ---
+
+    // Opens the transport and reads the device information. With a callback, a module that has
+    // not yet confirmed the connection is polled every 500 ms for up to 30 s; the callback sees
+    // true once when the wait starts and false when it ends.
+    QCoro::Task<DeviceInfo>
+    confirmDeviceSession(std::function<void(bool)> awaitingConfirmation = {});
+    QCoro::Task<void> beginSession();
+    // Calls made while a close runs share that close.
+    QCoro::Task<void> close();
+
+    // --- The queue and its building blocks ---
+
+    // Runs `operation` after every operation queued before it has finished; fails at once with
+    // "Connection lost. Please reconnect" when not connected. A queued operation must never
+    // wait for runSerialized itself: it would wait on itself.
+    template <typename T> QCoro::Task<T> runSerialized(Operation<T> operation);
+
+    // One request frame, one reply map. Only inside a queued operation.
+    QCoro::Task<PayloadMap> transact(int64_t command, QByteArray payload);
+    QCoro::Task<PayloadMap> sendCommand(int64_t command, PayloadMap request = {});
+    // Sets key 2 to the module's session identifier, reading the device information first when
+    // the identifier is not known.
+    QCoro::Task<PayloadMap> sendSessionCommand(int64_t command, PayloadMap request = {});
+    // Status 2 gives none; the caller keeps its own record of support. Inside a queued operation.
+    template <typename T>
+    QCoro::Task<std::optional<T>> tryCommand(int64_t command, Decoder<T> decode,
+                                             PayloadMap request = {});
+    // Queued; none when the module does not know the command, which is then not asked again in
+    // this connection.
+    template <typename T>
+    QCoro::Task<std::optional<T>> requestIfSupported(int64_t command, Decoder<T> decode,
+                                                     PayloadMap request = {});
+    // The body of requestIfSupported, for operations that need it as one step of their own.
+    template <typename T>
+    QCoro::Task<std::optional<T>> requestIfSupportedUnqueued(int64_t command, Decoder<T> decode,
+                                                             PayloadMap request = {});
+
+    // --- Device information and status ---
+
+    QCoro::Task<DeviceInfo> readInfo();
+    // The body of readInfo; inside a queued operation.
+    QCoro::Task<DeviceInfo> _info();
+    QCoro::Task<DeviceCapabilities> readCapabilities();
+    QCoro::Task<std::optional<LinkStatus>> readLinkStatus();
+    QCoro::Task<std::optional<BleMidiStatus>> readBleMidiStatus();
+    QCoro::Task<std::optional<OtaStatus>> readOtaStatus();
+    QCoro::Task<std::optional<UsbStatus>> readUsbStatus();
+    QCoro::Task<std::optional<StatusSnapshot>> readStatus();
+    QCoro::Task<ActivityRecord> readActivity();
+    // Sets the status's port count from command 29, cached per attached device and connection.
+    // Inside a queued operation.
+    QCoro::Task<std::optional<UsbStatus>> fillUsbPortCount(std::optional<UsbStatus> status);
+
+    // --- Configuration ---
+
+    QCoro::Task<ConfigSnapshot> readConfig();
+    QCoro::Task<ConfigSnapshot> _readConfig();
+    // Command 4, 5 or 8 based on `argument` (the revision), with `extra` setting entries.
+    // Inside a queued operation.
+    QCoro::Task<ConfigSnapshot> writeConfig(int64_t command, int64_t argument,
+                                            PayloadMap extra = {});
+    QCoro::Task<ConfigSnapshot> writeConfigValue(int64_t key, int64_t value, int64_t lowest,
+                                                 int64_t highest, int64_t revision);
+    QCoro::Task<ConfigSnapshot> writeBleBufferMs(int64_t milliseconds, int64_t revision);
+    QCoro::Task<ConfigSnapshot> writeUsbRole(int64_t role, int64_t revision);
+    QCoro::Task<ConfigSnapshot> writeInternalBpm(int64_t bpm, int64_t revision);
+    QCoro::Task<ConfigSnapshot> writeMidiRouting(int64_t inputs, int64_t clockSource,
+                                                 int64_t outputs, bool midiClockOut,
+                                                 int64_t revision);
+    QCoro::Task<ConfigSnapshot> writeClockRatio(int64_t ratio, int64_t revision);
+    QCoro::Task<ConfigSnapshot> writeLinkSnap(bool snap, int64_t revision);
+    QCoro::Task<ConfigSnapshot> saveConfig(int64_t revision);
+    QCoro::Task<ConfigSnapshot> restartModule(int64_t revision);
+
+    // --- State other operations read ---
+
+    const std::shared_ptr<ControlTransport>& transport() const { return _transport; }
+    const std::shared_ptr<Clock>& clock() const { return _clock; }
+    bool isConnected() const { return _isConnected; }
+    int64_t generation() const { return _generation; }
+    int64_t pendingRequests() const { return _pendingRequests; }
+    std::optional<int64_t> sessionId() const { return _sessionId; }
+    bool schemaCeilingSupported() const { return _schemaCeilingSupported; }
+    const std::set<int64_t>& unsupportedCommands() const { return _unsupportedCommands; }
+
+    // Support flags; the operations that probe a feature change them.
+    bool cvActivitySupported = true;
+    std::optional<bool> gamepadAssignmentsSupported;
+    std::optional<bool> voltageRangeSupported;
+    std::optional<bool> voiceAllocationSupported;
+    bool monitorFilterSupported = true;
+
+signals:
+    // Forwarded from the transport's events: the control connection dropped.
+    void connectionLost();
+
+private:
+    void onTransportEvent();
+    QCoro::Task<void> runClose(SharedCompletion<void> done);
+    QCoro::Task<ActivityRecord> _readActivity();
+    QCoro::Task<std::optional<UsbStatus>> _readUsbStatus();
+    QCoro::Task<std::optional<StatusSnapshot>> _readStatus();
+    PayloadMap withSchemaCeiling(PayloadMap request) const;
+
+    std::shared_ptr<ControlTransport> _transport;
+    std::shared_ptr<Clock> _clock;
+
+    std::optional<int64_t> _sessionId;
+    bool _schemaCeilingSupported = false;
+    uint32_t _nextSequence = 1;
+    int64_t _generation = 0;
+    bool _isConnected = false;
+    std::optional<int64_t> _usbPortCountDevice;
+    int64_t _usbPortCount = 0;
+    std::set<int64_t> _unsupportedCommands;
+    SharedCompletion<void> _queueTail = SharedCompletion<void>::completed();
+    int64_t _pendingRequests = 0;
+    // The subscription to the transport's events, by serial number, so that "still the
+    // subscription made here" can be asked after a wait.
+    std::optional<uint64_t> _transportEvents;
+    uint64_t _subscriptionSerial = 0;
+    std::optional<SharedCompletion<void>> _closing;
+};
+
+// --- Templates ---
+
+namespace detail {
+// Ends one turn of the queue however the operation leaves: counts it out and lets the next
+// operation start.
+class QueueTurn {
+public:
+    QueueTurn(int64_t& pending, SharedCompletion<void> finished)
+        : _pending(pending), _finished(std::move(finished))
+    {}
+    QueueTurn(const QueueTurn&) = delete;
+    QueueTurn& operator=(const QueueTurn&) = delete;
+    ~QueueTurn()
+    {
+        --_pending;
+        _finished.complete();
+    }
+
+private:
+    int64_t& _pending;
+    SharedCompletion<void> _finished;
+};
+} // namespace detail
+
+template <typename T> QCoro::Task<T> DeviceSession::runSerialized(Operation<T> operation)
+{
+    if (!_isConnected) {
+        throw StateError(connectionLostText());
+    }
+    auto self = shared_from_this();
+    const int64_t generation = _generation;
+    ++_pendingRequests;
+    SharedCompletion<void> previous = _queueTail;
+    SharedCompletion<void> finished;
+    _queueTail = finished;
+    // Lives in this frame, which `self` keeps the session's counter alive for.
+    detail::QueueTurn turn(_pendingRequests, finished);
+    co_await previous;
+    if (!_isConnected || _generation != generation) {
+        throw StateError(connectionLostText());
+    }
+    if constexpr (std::is_void_v<T>) {
+        co_await operation();
+    } else {
+        co_return co_await operation();
+    }
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> DeviceSession::tryCommand(int64_t command, Decoder<T> decode,
+                                                        PayloadMap request)
+{
+    auto self = shared_from_this();
+    try {
+        const PayloadMap reply = co_await sendCommand(command, std::move(request));
+        co_return decode(reply);
+    } catch (const CommandException& error) {
+        if (error.code() != statusCode(ReplyStatus::unknownCommand)) {
+            throw;
+        }
+    }
+    co_return std::nullopt;
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>>
+DeviceSession::requestIfSupportedUnqueued(int64_t command, Decoder<T> decode, PayloadMap request)
+{
+    auto self = shared_from_this();
+    if (_unsupportedCommands.contains(command)) {
+        co_return std::nullopt;
+    }
+    std::optional<T> result =
+        co_await tryCommand<T>(command, std::move(decode), std::move(request));
+    if (!result) {
+        _unsupportedCommands.insert(command);
+    }
+    co_return result;
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> DeviceSession::requestIfSupported(int64_t command, Decoder<T> decode,
+                                                                PayloadMap request)
+{
+    auto self = shared_from_this();
+    return runSerialized<std::optional<T>>(
+        [self, command, decode = std::move(decode), request = std::move(request)] {
+            return self->requestIfSupportedUnqueued<T>(command, decode, request);
+        });
+}
+
+} // namespace vesk
