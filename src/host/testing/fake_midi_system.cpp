@@ -199,7 +199,7 @@ bool FakeMidiSystem::send(MidiRef destination, const QByteArray& message)
         if (!_available || _sendFails || destination == 0 || _deadRefs.count(destination)) {
             return false;
         }
-        _sent.push_back({destination, message});
+        _sent.push_back({destination, message, _now});
         auto found = _peers.find(destination);
         if (found != _peers.end()) {
             source = found->second.first;

@@ -36,6 +36,7 @@ public:
     struct Sent {
         MidiRef destination;
         QByteArray message;
+        double at; // virtual time of the send
     };
 
     struct Attached {
