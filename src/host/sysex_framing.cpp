@@ -48,30 +48,34 @@ uint32_t tokenValue(const SessionToken& token)
 
 QByteArray packPayload(QByteArrayView bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + (bytes.size() + 6) / 7);
-    for (qsizetype start = 0; start < bytes.size(); start += 7) {
-        const qsizetype length = std::min<qsizetype>(7, bytes.size() - start);
+    const qsizetype n = bytes.size();
+    QByteArray out(n + (n + 6) / 7, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    auto* to = reinterpret_cast<uint8_t*>(out.data());
+    for (qsizetype start = 0; start < n; start += 7) {
+        const qsizetype length = std::min<qsizetype>(7, n - start);
         uint8_t header = 0;
         for (qsizetype k = 0; k < length; ++k) {
-            header |= uint8_t((at(bytes, start + k) >> 7) << k);
+            header |= uint8_t((in[start + k] >> 7) << k);
+            to[1 + k] = in[start + k] & 0x7F;
         }
-        out.append(char(header));
-        for (qsizetype k = 0; k < length; ++k) {
-            out.append(char(at(bytes, start + k) & 0x7F));
-        }
+        to[0] = header;
+        to += length + 1;
     }
     return out;
 }
 
 std::optional<QByteArray> unpackPayload(QByteArrayView packed)
 {
-    QByteArray out;
-    out.reserve(packed.size());
+    const auto* in = reinterpret_cast<const uint8_t*>(packed.data());
+    const qsizetype size = packed.size();
+    QByteArray out(size, Qt::Uninitialized); // never longer than its packed form
+    auto* to = reinterpret_cast<uint8_t*>(out.data());
+    qsizetype written = 0;
     qsizetype i = 0;
-    while (i < packed.size()) {
-        const uint8_t header = at(packed, i);
-        const qsizetype remaining = packed.size() - i - 1;
+    while (i < size) {
+        const uint8_t header = in[i];
+        const qsizetype remaining = size - i - 1;
         if (remaining == 0) {
             return std::nullopt;
         }
@@ -80,10 +84,11 @@ std::optional<QByteArray> unpackPayload(QByteArrayView packed)
             return std::nullopt;
         }
         for (qsizetype k = 0; k < length; ++k) {
-            out.append(char(at(packed, i + 1 + k) | (((header >> k) & 1) << 7)));
+            to[written++] = uint8_t(in[i + 1 + k] | (((header >> k) & 1) << 7));
         }
         i += length + 1;
     }
+    out.truncate(written);
     return out;
 }
 
