@@ -34,12 +34,19 @@ bool hasAll(unsigned caps, unsigned wanted)
     return (caps & wanted) == wanted;
 }
 
+// Machines without sound devices are normal for this program; the library's own complaint about
+// the missing sequencer device would only be noise on the console.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 AlsaMidiSystem::AlsaMidiSystem(const QString& clientName, const QString& outputPortName)
 {
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0 || !seq) {
+    snd_lib_error_set_handler(&quietAlsaError);
+    const int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    snd_lib_error_set_handler(nullptr);
+    if (opened < 0 || !seq) {
         qInfo() << "MIDI sequencer unavailable; USB MIDI is off";
         return;
     }
