@@ -31,8 +31,7 @@ BundledFirmwareHost::BundledFirmwareHost(std::shared_ptr<ChannelMessenger> messe
                                          std::optional<QString> resourcesFolder)
     : _resourcesFolder(std::move(resourcesFolder)), _queue(QString::fromLatin1(channelName)),
       _channel(QString::fromLatin1(channelName), std::move(messenger))
-{
-}
+{}
 
 BundledFirmwareHost::~BundledFirmwareHost()
 {

@@ -171,8 +171,8 @@ QByteArray readWholeImage(int dirFd, const QByteArray& name)
         throwPlatformError(name, errno);
     }
     bytes.truncate(n);
-    if (!acceptedImageVersion(QByteArrayView(bytes).first(std::min<qsizetype>(
-            n, firmwareHeaderReadSize)))) {
+    if (!acceptedImageVersion(
+            QByteArrayView(bytes).first(std::min<qsizetype>(n, firmwareHeaderReadSize)))) {
         throw makeFirmwareError(noCompatibleFirmware);
     }
     return bytes;

@@ -14,8 +14,7 @@ public:
     HostError(QString domain, int code, QString message)
         : _domain(std::move(domain)), _code(code), _message(std::move(message)),
           _utf8(_message.toStdString())
-    {
-    }
+    {}
 
     const QString& domain() const noexcept { return _domain; }
     int code() const noexcept { return _code; }

@@ -22,8 +22,9 @@ GeneratedPlugins hostPlugins()
     GeneratedPlugins plugins;
     plugins.usbControl = [](PluginRegistrar& registrar) {
         QvVeskUsbPlugin::registerWith(
-            registrar, std::make_shared<AlsaMidiSystem>(QString::fromLatin1(MIDIControl::clientName),
-                                                        QString::fromLatin1(MIDIControl::outputPortName)));
+            registrar,
+            std::make_shared<AlsaMidiSystem>(QString::fromLatin1(MIDIControl::clientName),
+                                             QString::fromLatin1(MIDIControl::outputPortName)));
     };
     // Slots for the platform services the application reaches through the engine: they hand it
     // the preference store (QSettings), the BLE central (Qt Bluetooth) and the URL opener

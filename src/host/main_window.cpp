@@ -4,8 +4,7 @@ namespace vesk::host {
 
 MainWindow::MainWindow(std::shared_ptr<ChannelMessenger> messenger)
     : _messenger(std::move(messenger))
-{
-}
+{}
 
 void MainWindow::load(PluginRegistry& registry, const GeneratedPlugins& plugins,
                       std::optional<QString> resourcesFolder)

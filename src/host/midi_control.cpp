@@ -37,8 +37,7 @@ void MIDIControl::Receiver::handlePacketList(const MidiPacketList& list)
 
 MIDIControl::MIDIControl(std::shared_ptr<MidiSystem> system, std::shared_ptr<LinkClock> clock)
     : _system(std::move(system)), _clock(std::move(clock)), _receiver(std::make_shared<Receiver>())
-{
-}
+{}
 
 MIDIControl::~MIDIControl()
 {
@@ -64,9 +63,9 @@ std::vector<EndpointPair> MIDIControl::findEndpoints() const
             }
             const MidiRef source = entity.sources.front();
             const MidiRef destination = entity.destinations.front();
-            pairs.push_back({QString::number(source) + QLatin1Char('/') +
-                                 QString::number(destination),
-                             source, destination});
+            pairs.push_back(
+                {QString::number(source) + QLatin1Char('/') + QString::number(destination), source,
+                 destination});
         }
     }
     return pairs;

@@ -12,8 +12,7 @@ class HostPluginRegistry::Registrar final : public PluginRegistrar {
 public:
     Registrar(QString name, std::shared_ptr<ChannelMessenger> messenger)
         : _name(std::move(name)), _messenger(std::move(messenger))
-    {
-    }
+    {}
     ~Registrar() override
     {
         while (!_plugins.empty()) {
@@ -33,8 +32,7 @@ private:
 
 HostPluginRegistry::HostPluginRegistry(std::shared_ptr<ChannelMessenger> messenger)
     : _messenger(std::move(messenger))
-{
-}
+{}
 
 HostPluginRegistry::~HostPluginRegistry()
 {

@@ -45,9 +45,9 @@ std::shared_ptr<QvVeskUsbPlugin> QvVeskUsbPlugin::registerWith(PluginRegistrar& 
     return plugin;
 }
 
-std::shared_ptr<QvVeskUsbPlugin> QvVeskUsbPlugin::create(std::shared_ptr<ChannelMessenger> messenger,
-                                                         std::shared_ptr<MidiSystem> system,
-                                                         std::shared_ptr<LinkClock> clock)
+std::shared_ptr<QvVeskUsbPlugin>
+QvVeskUsbPlugin::create(std::shared_ptr<ChannelMessenger> messenger,
+                        std::shared_ptr<MidiSystem> system, std::shared_ptr<LinkClock> clock)
 {
     std::shared_ptr<QvVeskUsbPlugin> plugin(
         new QvVeskUsbPlugin(std::move(messenger), std::move(system), std::move(clock)));
@@ -60,12 +60,11 @@ std::shared_ptr<QvVeskUsbPlugin> QvVeskUsbPlugin::create(std::shared_ptr<Channel
         }
     });
     if (auto* app = QCoreApplication::instance()) {
-        plugin->_observers.push_back(
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
-                if (auto self = weak.lock()) {
-                    self->applicationWillTerminate();
-                }
-            }));
+        plugin->_observers.push_back(QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
+            if (auto self = weak.lock()) {
+                self->applicationWillTerminate();
+            }
+        }));
     }
     return plugin;
 }
@@ -76,8 +75,7 @@ QvVeskUsbPlugin::QvVeskUsbPlugin(std::shared_ptr<ChannelMessenger> messenger,
     : _midi(std::make_unique<MIDIControl>(std::move(system), std::move(clock))),
       _queue(QString::fromLatin1(channelName)),
       _channel(QString::fromLatin1(channelName), std::move(messenger))
-{
-}
+{}
 
 QvVeskUsbPlugin::~QvVeskUsbPlugin()
 {
@@ -148,10 +146,9 @@ ChannelValue QvVeskUsbPlugin::listDevices() const
 {
     ChannelList list;
     for (const EndpointPair& pair : _midi->findEndpoints()) {
-        list.push_back(ChannelValue::map(
-            ChannelMap{{QStringLiteral("id"), ChannelValue::text(pair.path)},
-                       {QStringLiteral("name"),
-                        ChannelValue::text(QString::fromLatin1(interfaceName))}}));
+        list.push_back(ChannelValue::map(ChannelMap{
+            {QStringLiteral("id"), ChannelValue::text(pair.path)},
+            {QStringLiteral("name"), ChannelValue::text(QString::fromLatin1(interfaceName))}}));
     }
     return ChannelValue::list(std::move(list));
 }

@@ -43,8 +43,8 @@ public:
     void applicationWillTerminate();
 
 private:
-    QvVeskUsbPlugin(std::shared_ptr<ChannelMessenger> messenger,
-                    std::shared_ptr<MidiSystem> system, std::shared_ptr<LinkClock> clock);
+    QvVeskUsbPlugin(std::shared_ptr<ChannelMessenger> messenger, std::shared_ptr<MidiSystem> system,
+                    std::shared_ptr<LinkClock> clock);
 
     void handleMethodCall(MethodCall call, MethodResult result);
     void handleControlCall(const MethodCall& call, const MethodResult& result);

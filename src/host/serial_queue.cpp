@@ -38,7 +38,8 @@ SerialQueue::SerialQueue(const QString& label)
 SerialQueue::~SerialQueue()
 {
     QThread* thread = _thread.get();
-    QMetaObject::invokeMethod(_worker.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _worker.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
     _thread->wait();
 }
 

@@ -186,7 +186,8 @@ bool SysexReceiver::isReplyToExpected(const QByteArray& frame) const
     if (frame.size() < minControlFrameLength || expected.size() < minControlFrameLength) {
         return false;
     }
-    const qsizetype payloadLength = qsizetype(uint8_t(frame[12])) | qsizetype(uint8_t(frame[13])) << 8;
+    const qsizetype payloadLength = qsizetype(uint8_t(frame[12])) | qsizetype(uint8_t(frame[13]))
+                                                                        << 8;
     return frame.size() == minControlFrameLength + payloadLength && uint8_t(frame[4]) == 2 &&
            frame[5] == expected[5] && littleEndian32(frame, 8) == littleEndian32(expected, 8);
 }

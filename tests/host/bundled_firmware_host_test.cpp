@@ -7,6 +7,8 @@
 #include "firmware_images.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -89,4 +91,15 @@ TEST_F(FirmwareChannel, UnknownMethodsAndAGoneHostAreNotImplemented)
     EXPECT_TRUE(call("listFirmware", ChannelValue::text("1.0.9")).notImplemented);
     host.reset();
     EXPECT_TRUE(call("findFirmware", ChannelValue::text("1.0.9")).notImplemented);
+}
+
+TEST_F(FirmwareChannel, TheProgramsOwnFolderSitsBesideItsBinAndShipsNoImages)
+{
+    const auto folder = bundledResourcesFolder();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder,
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/vesk-control"));
+    auto host = makeHost(folder);
+    const CallOutcome outcome = call("newerFirmwareVersion", ChannelValue::text("0.0.0"));
+    EXPECT_EQ(outcome.message, "No compatible firmware is bundled with this application.");
 }

@@ -30,7 +30,8 @@ inline QByteArray firmwareImage(const ImageSpec& spec)
     };
     auto putText = [&](int offset, int size, const QByteArray& text) {
         std::memset(image.data() + offset, 0, size);
-        std::memcpy(image.data() + offset, text.constData(), std::min<qsizetype>(size, text.size()));
+        std::memcpy(image.data() + offset, text.constData(),
+                    std::min<qsizetype>(size, text.size()));
     };
     // Image header (24 bytes): magic, segment count, flash mode, size/frequency, entry point...
     image[0] = char(spec.magic);

@@ -65,8 +65,8 @@ TEST(MainWindow, RegistersThePluginsInOrderAndThenCreatesTheFirmwareHost)
     const auto devices = vesk::test::runTask(
         host::test::callChannel(MethodChannel("qv_vesk/usb_control", appSide), "devices"));
     EXPECT_EQ(devices.value, ChannelValue::list({}));
-    const auto firmware = vesk::test::runTask(host::test::callChannel(
-        MethodChannel("qv_vesk/usb_firmware", appSide), "findFirmware",
-        ChannelValue::text("1.0.9")));
+    const auto firmware =
+        vesk::test::runTask(host::test::callChannel(MethodChannel("qv_vesk/usb_firmware", appSide),
+                                                    "findFirmware", ChannelValue::text("1.0.9")));
     EXPECT_EQ(firmware.message, "Application resources unavailable.");
 }

@@ -75,9 +75,9 @@ TEST(LinkDiscovery, FindsOnlineVeskDevicesWithOneSourceAndOneDestinationPerEntit
 {
     auto fake = std::make_shared<FakeMidiSystem>();
     fake->addDevice({"Vesk USB", false, {{{11}, {12}}, {{13, 14}, {15}}, {{16}, {17, 18}}}});
-    fake->addDevice({"Vesk USB", true, {{{21}, {22}}}});     // offline
-    fake->addDevice({"Vesk USB 2", false, {{{31}, {32}}}});  // other name
-    fake->addDevice({"vesk usb", false, {{{41}, {42}}}});    // names match exactly
+    fake->addDevice({"Vesk USB", true, {{{21}, {22}}}});    // offline
+    fake->addDevice({"Vesk USB 2", false, {{{31}, {32}}}}); // other name
+    fake->addDevice({"vesk usb", false, {{{41}, {42}}}});   // names match exactly
     fake->addDevice({"Vesk USB", false, {{{}, {52}}, {{53}, {54}}}});
     MIDIControl link(fake, fake);
     const std::vector<EndpointPair> expected = {{"11/12", 11, 12}, {"53/54", 53, 54}};
@@ -138,8 +138,7 @@ TEST_F(Link, ExchangesAFrameUnderTheSessionToken)
     const Case cases[] = {
         {"whole", FakeMidiSystem::Chunking::whole, false, 3},
         {"largest frame in 256-byte chunks", FakeMidiSystem::Chunking::chunks256, false, 256},
-        {"single bytes with stray clock and note", FakeMidiSystem::Chunking::singleBytes, true,
-         40},
+        {"single bytes with stray clock and note", FakeMidiSystem::Chunking::singleBytes, true, 40},
     };
     open();
     int64_t sequence = 1;
@@ -246,14 +245,12 @@ TEST_F(Link, IgnoresRepliesUnderAnotherTokenOrFromAnotherSource)
 
 TEST_F(Link, SendsNothingWithoutAnOpenSessionAndReportsRefusedSends)
 {
-    EXPECT_EQ(failureOf([&] { link->exchangeFrame(requestFrame(3, 1)); }),
-              "USB MIDI send failed.");
+    EXPECT_EQ(failureOf([&] { link->exchangeFrame(requestFrame(3, 1)); }), "USB MIDI send failed.");
     EXPECT_TRUE(fake->sent().empty());
 
     open();
     fake->setSendFails(true);
-    EXPECT_EQ(failureOf([&] { link->exchangeFrame(requestFrame(3, 1)); }),
-              "USB MIDI send failed.");
+    EXPECT_EQ(failureOf([&] { link->exchangeFrame(requestFrame(3, 1)); }), "USB MIDI send failed.");
     EXPECT_FALSE(link->probeConnection());
 }
 
@@ -315,8 +312,7 @@ class UnplugOnData final : public MidiPeer {
 public:
     UnplugOnData(FakeMidiSystem& fake, std::shared_ptr<MidiPeer> inner)
         : _fake(fake), _inner(std::move(inner))
-    {
-    }
+    {}
     std::vector<QByteArray> receive(const QByteArray& message) override
     {
         auto answers = _inner->receive(message);

@@ -44,8 +44,8 @@ struct UsbPlugin : ::testing::Test {
     std::shared_ptr<FakeMidiSystem> fake = std::make_shared<FakeMidiSystem>();
     std::shared_ptr<ThreadNotingResponder> responder = std::make_shared<ThreadNotingResponder>();
     std::shared_ptr<VirtualVeskModule> module = std::make_shared<VirtualVeskModule>(responder);
-    std::shared_ptr<QvVeskUsbPlugin> plugin = QvVeskUsbPlugin::create(
-        InProcessMessenger::platformSide(messenger), fake, fake);
+    std::shared_ptr<QvVeskUsbPlugin> plugin =
+        QvVeskUsbPlugin::create(InProcessMessenger::platformSide(messenger), fake, fake);
     MethodChannel channel{"qv_vesk/usb_control", InProcessMessenger::applicationSide(messenger)};
 
     CallOutcome call(const QString& method, ChannelValue arguments = {})
@@ -84,8 +84,7 @@ TEST_F(UsbPlugin, ListsOneEntryPerControlInterface)
         return ChannelValue::map(ChannelMap{{"id", ChannelValue::text(id)},
                                             {"name", ChannelValue::text("QV Vesk USB MIDI")}});
     };
-    EXPECT_EQ(call("devices").value,
-              ChannelValue::list({entry("6144/6144"), entry("6145/6145")}));
+    EXPECT_EQ(call("devices").value, ChannelValue::list({entry("6144/6144"), entry("6145/6145")}));
 }
 
 TEST_F(UsbPlugin, OpensAndExchangesOnTheChannelsOwnThread)

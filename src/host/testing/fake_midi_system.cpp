@@ -45,8 +45,7 @@ FakeMidiSystem::Attached FakeMidiSystem::attachModule(std::shared_ptr<MidiPeer> 
     return {source, destination};
 }
 
-void FakeMidiSystem::attachPeer(MidiRef source, MidiRef destination,
-                                std::shared_ptr<MidiPeer> peer)
+void FakeMidiSystem::attachPeer(MidiRef source, MidiRef destination, std::shared_ptr<MidiPeer> peer)
 {
     std::lock_guard lock(_mutex);
     _peers[destination] = {source, std::move(peer)};

@@ -4,8 +4,7 @@ namespace vesk::host {
 
 VirtualVeskModule::VirtualVeskModule(std::shared_ptr<vesk::FrameResponder> responder)
     : _responder(std::move(responder))
-{
-}
+{}
 
 void VirtualVeskModule::setAnswerData(bool answer)
 {
