@@ -196,3 +196,21 @@ TEST_F(UsbPlugin, ClosesTheLinkBeforeTheApplicationEnds)
     EXPECT_EQ(module->closes(), 1);
     EXPECT_EQ(fake->openPorts(), 0u);
 }
+
+TEST_F(UsbPlugin, AModuleThatLivesOnTheMainThreadIsAskedThere)
+{
+    const auto attached = fake->attachModule(module);
+    module->respondOnMainThread(fake, attached.source);
+    const QString path =
+        QString::number(attached.source) + '/' + QString::number(attached.destination);
+    ASSERT_EQ(call("open", pathArgument(path)).value, ChannelValue());
+    EXPECT_EQ(call("exchange", ChannelValue::bytes(requestFrame(2, 3))).value,
+              ChannelValue::bytes(replyFrame(2, 3)));
+    EXPECT_TRUE(responder->onMainThread);
+
+    responder->echo.silenceCommand(3);
+    const double start = fake->now();
+    expectFailure(call("exchange", ChannelValue::bytes(requestFrame(3, 4))),
+                  "USB MIDI request timed out.");
+    EXPECT_NEAR(fake->now() - start, 3.0, 1e-6);
+}

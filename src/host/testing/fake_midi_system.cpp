@@ -102,6 +102,30 @@ void FakeMidiSystem::emitFrom(MidiRef source, const QByteArray& bytes, double de
     _changed.notify_all();
 }
 
+void FakeMidiSystem::answerFrom(MidiRef source, const QByteArray& message)
+{
+    {
+        std::lock_guard lock(_mutex);
+        scheduleLocked(source, message, _now + _replyDelay, true);
+    }
+    _changed.notify_all();
+}
+
+void FakeMidiSystem::holdTime()
+{
+    std::lock_guard lock(_mutex);
+    ++_holds;
+}
+
+void FakeMidiSystem::releaseTime()
+{
+    {
+        std::lock_guard lock(_mutex);
+        --_holds;
+    }
+    _changed.notify_all();
+}
+
 std::vector<FakeMidiSystem::Sent> FakeMidiSystem::sent() const
 {
     std::lock_guard lock(_mutex);
@@ -255,7 +279,8 @@ void FakeMidiSystem::scheduleLocked(MidiRef source, const QByteArray& bytes, dou
 
 bool FakeMidiSystem::busyLocked() const
 {
-    return _inFlight > 0 || (!_pending.empty() && _pending.begin()->first.first <= _now);
+    return _inFlight > 0 || _holds > 0 ||
+           (!_pending.empty() && _pending.begin()->first.first <= _now);
 }
 
 void FakeMidiSystem::deliveryLoop()

@@ -65,6 +65,12 @@ public:
     void setSendFails(bool fails);
     // Bytes arriving from a source after `delay` seconds of virtual time.
     void emitFrom(MidiRef source, const QByteArray& bytes, double delay = 0);
+    // A peer's answer given later than its receive() (with the reply delay, chunking and stray
+    // bytes of a peer's answer).
+    void answerFrom(MidiRef source, const QByteArray& message);
+    // While held, virtual time stands still: a peer is still working out an answer elsewhere.
+    void holdTime();
+    void releaseTime();
 
     // --- observation ---
     std::vector<Sent> sent() const;
@@ -118,6 +124,7 @@ private:
     MidiRef _nextRef = 100;
     uint64_t _order = 0;
     int _inFlight = 0;
+    int _holds = 0;
     bool _stop = false;
 
     std::vector<MidiDevice> _devices;

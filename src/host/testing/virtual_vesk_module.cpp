@@ -1,5 +1,7 @@
 #include "host/testing/virtual_vesk_module.h"
 
+#include "platform/channels/main_thread.h"
+
 namespace vesk::host {
 
 VirtualVeskModule::VirtualVeskModule(std::shared_ptr<vesk::FrameResponder> responder)
@@ -28,6 +30,14 @@ void VirtualVeskModule::setWrongToken(bool wrong)
 {
     std::lock_guard lock(_mutex);
     _wrongToken = wrong;
+}
+
+void VirtualVeskModule::respondOnMainThread(const std::shared_ptr<FakeMidiSystem>& fake,
+                                            MidiRef source)
+{
+    std::lock_guard lock(_mutex);
+    _mainThreadFake = fake;
+    _source = source;
 }
 
 SessionToken VirtualVeskModule::answerToken(const SessionToken& token) const
@@ -62,6 +72,21 @@ std::vector<QByteArray> VirtualVeskModule::receive(const QByteArray& message)
         }
         _requests.push_back(*frame);
         if (!_answerData) {
+            return {};
+        }
+        if (auto fake = _mainThreadFake.lock()) {
+            fake->holdTime();
+            postToMainThread([responder = _responder, frame = *frame, replyToken,
+                              weakFake = _mainThreadFake, source = _source] {
+                const auto reply = responder->respond(frame);
+                if (auto fake = weakFake.lock()) {
+                    if (reply) {
+                        fake->answerFrom(
+                            source, buildMessage(uint8_t(MessageKind::data), replyToken, *reply));
+                    }
+                    fake->releaseTime();
+                }
+            });
             return {};
         }
         lock.unlock();

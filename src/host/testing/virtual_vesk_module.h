@@ -21,6 +21,10 @@ public:
     void setAnswerProbe(bool answer);
     void setAnswerClose(bool answer);
     void setWrongToken(bool wrong);
+    // Asks the responder on the main thread (for responders that live there, like a simulated
+    // module on the application's clock) and answers through the fake once it has replied.
+    // Virtual time stands still meanwhile; the main thread must keep its event loop running.
+    void respondOnMainThread(const std::shared_ptr<FakeMidiSystem>& fake, MidiRef source);
 
     std::vector<QByteArray> receive(const QByteArray& message) override;
 
@@ -39,6 +43,8 @@ private:
     bool _answerProbe = true;
     bool _answerClose = true;
     bool _wrongToken = false;
+    std::weak_ptr<FakeMidiSystem> _mainThreadFake;
+    MidiRef _source = 0;
     std::vector<QByteArray> _requests;
     int _probes = 0;
     int _closes = 0;
