@@ -11,7 +11,7 @@
 
 namespace vesk::host::test {
 
-struct ImageSpec {
+struct ImageShape {
     QByteArray version = "1.0.0";
     QByteArray project = "qv_vesk_hubcarrier_v1_1_dac2x";
     int size = 288;
@@ -20,9 +20,9 @@ struct ImageSpec {
     char fill = 0x5A; // marks the image, so tests can tell two of one version apart
 };
 
-inline QByteArray firmwareImage(const ImageSpec& spec)
+inline QByteArray firmwareImage(const ImageShape& shape)
 {
-    QByteArray image(std::max(spec.size, 288), spec.fill);
+    QByteArray image(std::max(shape.size, 288), shape.fill);
     auto put32 = [&](int offset, uint32_t value) {
         for (int i = 0; i < 4; ++i) {
             image[offset + i] = char((value >> (8 * i)) & 0xFF);
@@ -34,7 +34,7 @@ inline QByteArray firmwareImage(const ImageSpec& spec)
                     std::min<qsizetype>(size, text.size()));
     };
     // Image header (24 bytes): magic, segment count, flash mode, size/frequency, entry point...
-    image[0] = char(spec.magic);
+    image[0] = char(shape.magic);
     image[1] = 1;
     image[2] = 2;
     image[3] = 0x20;
@@ -44,15 +44,15 @@ inline QByteArray firmwareImage(const ImageSpec& spec)
     put32(24, 0x3F400020);
     put32(28, uint32_t(image.size() - 32));
     // Application description (256 bytes from offset 32).
-    put32(32, spec.descriptionMagic);
+    put32(32, shape.descriptionMagic);
     put32(36, 0);
     std::memset(image.data() + 40, 0, 8);
-    putText(48, 32, spec.version);
-    putText(80, 32, spec.project);
+    putText(48, 32, shape.version);
+    putText(80, 32, shape.project);
     putText(112, 16, "12:00:00");
     putText(128, 16, "Dec 31 2026");
     putText(144, 32, "v5.1");
-    image.resize(spec.size); // sizes below 288 cut the description short
+    image.resize(shape.size); // sizes below 288 cut the description short
     return image;
 }
 

@@ -11,7 +11,7 @@
 using namespace vesk;
 using namespace vesk::host;
 using vesk::host::test::firmwareImage;
-using vesk::host::test::ImageSpec;
+using vesk::host::test::ImageShape;
 using vesk::host::test::writeFile;
 
 namespace {
@@ -24,9 +24,9 @@ struct FirmwareFolder : ::testing::Test {
 
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder)); }
 
-    void add(const QString& name, const ImageSpec& spec)
+    void add(const QString& name, const ImageShape& shape)
     {
-        writeFile(folder + '/' + name, firmwareImage(spec));
+        writeFile(folder + '/' + name, firmwareImage(shape));
     }
 
     // The version text answered, "null", or the failure's message.
