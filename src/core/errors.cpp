@@ -26,6 +26,13 @@ TypeError::TypeError(QString message) : VeskError(std::move(message)) {}
 
 TimeoutError::TimeoutError(QString message) : VeskError(std::move(message)) {}
 
+UnsupportedOperationError::UnsupportedOperationError(QString message)
+    : VeskError(std::move(message))
+{
+}
+
+RangeError::RangeError(QString message) : VeskError(std::move(message)) {}
+
 QString errorText(const std::exception& error)
 {
     if (auto* own = dynamic_cast<const VeskError*>(&error)) {
