@@ -6,19 +6,16 @@ VeskError::VeskError(QString text) : _text(std::move(text)), _utf8(_text.toStdSt
 
 ProtocolException::ProtocolException(QString reason)
     : VeskError(QStringLiteral("ProtocolException: ") + reason), _reason(std::move(reason))
-{
-}
+{}
 
 CommandException::CommandException(int code, PayloadMap details)
     : VeskError(QStringLiteral("Module error (code %1).").arg(code)), _code(code),
       _details(std::move(details))
-{
-}
+{}
 
 StateError::StateError(QString message)
     : VeskError(QStringLiteral("Bad state: ") + message), _message(std::move(message))
-{
-}
+{}
 
 FormatError::FormatError(QString message) : VeskError(std::move(message)) {}
 
@@ -28,8 +25,7 @@ TimeoutError::TimeoutError(QString message) : VeskError(std::move(message)) {}
 
 UnsupportedOperationError::UnsupportedOperationError(QString message)
     : VeskError(std::move(message))
-{
-}
+{}
 
 RangeError::RangeError(QString message) : VeskError(std::move(message)) {}
 

@@ -48,8 +48,8 @@ constexpr std::array<int, cvSmoothCount> smoothMs = {0, 5, 15, 30, 60, 120};
 
 constexpr std::array<const char*, cvAllocationCount> allocationMembers = {"standard", "lowest",
                                                                           "highest"};
-constexpr std::array<const char*, cvAllocationCount> allocationLabels = {
-    "Standard", "Lowest First", "Highest First"};
+constexpr std::array<const char*, cvAllocationCount> allocationLabels = {"Standard", "Lowest First",
+                                                                         "Highest First"};
 
 bool oneBitSet(int64_t mask)
 {
@@ -363,9 +363,7 @@ CvWriteRequest buildCvWriteRequest(const CvAssignmentSupport& support, int64_t o
     const bool voices = isSupported(support.voiceAllocation);
     const bool ranges = isSupported(support.voltageRange);
 
-    auto any = [&](auto predicate) {
-        return predicate(assignment) || (next && predicate(*next));
-    };
+    auto any = [&](auto predicate) { return predicate(assignment) || (next && predicate(*next)); };
     if (!gamepad && any([](const CvAssignment& a) { return isGamepadEvent(a.event); })) {
         throw UnsupportedOperationError(
             QStringLiteral("USB gamepad mapping requires newer firmware."));

@@ -98,9 +98,9 @@ public:
     virtual QCoro::Task<CvStreamRecord> leaseCvStream() = 0;
     // Frames of millivolt values, value i driving output i + 1; startUs 0 and intervalUs 0 with
     // one frame apply it at once and drop the queued frames.
-    virtual QCoro::Task<CvStreamRecord> writeCvStreamSamples(
-        int64_t lease, std::vector<std::vector<int64_t>> frames, int64_t startUs,
-        int64_t intervalUs) = 0;
+    virtual QCoro::Task<CvStreamRecord>
+    writeCvStreamSamples(int64_t lease, std::vector<std::vector<int64_t>> frames, int64_t startUs,
+                         int64_t intervalUs) = 0;
     // The plain release; its failure reaches the caller.
     virtual QCoro::Task<void> releaseCvLease(int64_t lease) = 0;
     // Reads the lease when none is given; any failure closes the session instead of reaching

@@ -20,7 +20,8 @@ constexpr double exactDoubleLimit = 9007199254740992.0; // 2^53
 
 const QString midiSyncText =
     QStringLiteral("This firmware cannot apply the preset\u2019s MIDI or Sync settings.");
-const QString cvText = QStringLiteral("This firmware cannot apply the preset\u2019s CV assignments.");
+const QString cvText =
+    QStringLiteral("This firmware cannot apply the preset\u2019s CV assignments.");
 
 // A JSON number that is an integer. Qt keeps integers that fit as 64-bit values; anything it
 // stored as a double is range-checked before it becomes one.
@@ -44,8 +45,8 @@ int64_t requireInteger(const QJsonObject& object, const char* key)
 {
     const auto value = jsonInteger(object.value(QLatin1String(key)));
     if (!value) {
-        throw TypeError(QStringLiteral("Preset value \"%1\" must be an integer")
-                            .arg(QLatin1String(key)));
+        throw TypeError(
+            QStringLiteral("Preset value \"%1\" must be an integer").arg(QLatin1String(key)));
     }
     return *value;
 }
@@ -153,12 +154,12 @@ PayloadValue I(int64_t v)
 
 void checkPresetSettingsAsSchema11(const PresetSettings& s)
 {
-    const bool ok = s.internalBpm >= 20 && s.internalBpm <= 300 &&
-                    ((s.clockRatio >= -8 && s.clockRatio <= -2) ||
-                     (s.clockRatio >= 1 && s.clockRatio <= 8)) &&
-                    s.midiInputs >= 0 && s.midiInputs <= 7 && s.clockSource >= 0 &&
-                    s.clockSource <= 5 && s.outputs >= 0 && (s.outputs & ~int64_t{15}) == 0 &&
-                    s.bleBufferMs >= 0 && s.bleBufferMs <= 250;
+    const bool ok =
+        s.internalBpm >= 20 && s.internalBpm <= 300 &&
+        ((s.clockRatio >= -8 && s.clockRatio <= -2) || (s.clockRatio >= 1 && s.clockRatio <= 8)) &&
+        s.midiInputs >= 0 && s.midiInputs <= 7 && s.clockSource >= 0 && s.clockSource <= 5 &&
+        s.outputs >= 0 && (s.outputs & ~int64_t{15}) == 0 && s.bleBufferMs >= 0 &&
+        s.bleBufferMs <= 250;
     if (!ok) {
         throwProtocolError(QStringLiteral("schema"));
     }
@@ -168,9 +169,8 @@ DevicePreset::DevicePreset(QString name, std::optional<std::vector<CvAssignment>
                            int64_t midiInputs, int64_t bleBufferMs, int64_t outputs,
                            int64_t clockSource, int64_t clockRatio, bool midiClockOut,
                            int64_t internalBpm, bool linkSnap)
-    : _name(std::move(name)),
-      _config{midiInputs, bleBufferMs, outputs, clockSource, clockRatio,
-              midiClockOut, internalBpm, linkSnap},
+    : _name(std::move(name)), _config{midiInputs, bleBufferMs,  outputs,     clockSource,
+                                      clockRatio, midiClockOut, internalBpm, linkSnap},
       _cvAssignments(std::move(cvAssignments))
 {
     checkPresetSettingsAsSchema11(_config);

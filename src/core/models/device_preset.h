@@ -42,10 +42,7 @@ public:
 
     const QString& name() const { return _name; }
     const PresetSettings& config() const { return _config; }
-    const std::optional<std::vector<CvAssignment>>& cvAssignments() const
-    {
-        return _cvAssignments;
-    }
+    const std::optional<std::vector<CvAssignment>>& cvAssignments() const { return _cvAssignments; }
 
     // Type errors for missing or mistyped values, format errors "Invalid CV output count" and
     // "Invalid CV assignment", ProtocolException for words or settings out of range.

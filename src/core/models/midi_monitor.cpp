@@ -23,8 +23,8 @@ bool isInteger(const PayloadMap& map, int64_t key)
 
 QString toString(MidiMonitorFilter filter)
 {
-    static constexpr std::array<const char*, 5> members = {"all", "cvLearn", "bleNotes",
-                                                           "usbNotes", "trsNotes"};
+    static constexpr std::array<const char*, 5> members = {"all", "cvLearn", "bleNotes", "usbNotes",
+                                                           "trsNotes"};
     return QStringLiteral("MidiMonitorFilter.") +
            QString::fromLatin1(members[static_cast<size_t>(filter)]);
 }
@@ -57,9 +57,8 @@ MidiMonitorRequest buildMidiMonitorRequest(int64_t cursor, int64_t limit, MidiMo
 MidiMonitorBatch decodeMidiMonitorBatch(const PayloadMap& map, bool gamepadAllowed)
 {
     MidiMonitorBatch batch;
-    const bool captureShape =
-        isInteger(map, 0) && isInteger(map, 1) &&
-        (map.size() == 2 || (map.size() == 3 && isInteger(map, 2)));
+    const bool captureShape = isInteger(map, 0) && isInteger(map, 1) &&
+                              (map.size() == 2 || (map.size() == 3 && isInteger(map, 2)));
     if (gamepadAllowed && captureShape) {
         batch.binding = GamepadBinding{map.integer(0), map.integer(1)};
         if (map.size() == 3) {

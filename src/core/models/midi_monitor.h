@@ -55,8 +55,7 @@ struct MidiMonitorRequest {
 
 // Raises ProtocolException "argument" unless cursor is 0..0xFFFFFFFF and limit 0..6.
 MidiMonitorRequest buildMidiMonitorRequest(int64_t cursor, int64_t limit, MidiMonitorFilter filter,
-                                           std::optional<int64_t> padToken,
-                                           bool filterSupported);
+                                           std::optional<int64_t> padToken, bool filterSupported);
 
 // Raises ProtocolException "monitor_schema" for a reply of the wrong shape.
 MidiMonitorBatch decodeMidiMonitorBatch(const PayloadMap& map, bool gamepadAllowed);

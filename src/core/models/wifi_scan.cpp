@@ -30,7 +30,8 @@ WifiScanPage decodeWifiScanPage(const PayloadMap& map, int64_t cursor)
     checkSchema(map, kinds);
     WifiScanPage page;
     page.nextCursor = map.integer(0);
-    if (page.nextCursor != 0 && (page.nextCursor <= cursor || page.nextCursor > wifiScanMaxCursor)) {
+    if (page.nextCursor != 0 &&
+        (page.nextCursor <= cursor || page.nextCursor > wifiScanMaxCursor)) {
         throwProtocolError(QStringLiteral("wifi scan cursor"));
     }
     for (int64_t key = 1; key + 2 < static_cast<int64_t>(map.size()); key += 3) {
