@@ -52,6 +52,68 @@ void WifiScanWindow::check(const std::function<bool()>& isCancelled) const
     }
 }
 
+namespace {
+
+enum class ScanStep { start, page };
+
+QCoro::Task<PayloadMap> scanAttempt(std::shared_ptr<WifiScanRequests> requests, Clock& clock,
+                                    WifiScanWindow window, std::function<bool()> isCancelled,
+                                    ScanStep step, PayloadMap request)
+{
+    for (;;) {
+        window.check(isCancelled);
+        bool busy = false;
+        PayloadMap reply;
+        try {
+            // Awaited into a named value: g++ 12 mishandles temporaries around co_await.
+            if (step == ScanStep::start) {
+                reply = co_await requests->startWifiScan();
+            } else {
+                reply = co_await requests->readWifiScanPage(request);
+            }
+        } catch (const CommandException& e) {
+            if (e.code() == 2 && step == ScanStep::start) {
+                throw UnsupportedOperationError(
+                    QStringLiteral("Update firmware to configure Wi-Fi"));
+            }
+            if (e.code() != 4) {
+                throw;
+            }
+            busy = true;
+        }
+        window.check(isCancelled);
+        if (!busy) {
+            co_return reply;
+        }
+        co_await clock.sleep(wifiScanBusyRetryMs);
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::vector<WifiNetwork>> scanWifiNetworks(std::shared_ptr<WifiScanRequests> requests,
+                                                       Clock& clock,
+                                                       std::function<bool()> isCancelled)
+{
+    const WifiScanWindow window(clock);
+    const PayloadMap started =
+        co_await scanAttempt(requests, clock, window, isCancelled, ScanStep::start, PayloadMap{});
+    const int64_t scanId = decodeWifiScanId(started);
+    std::vector<WifiNetwork> networks;
+    int64_t cursor = 0;
+    for (;;) {
+        PayloadMap request = wifiScanPageRequest(scanId, cursor);
+        const PayloadMap reply = co_await scanAttempt(requests, clock, window, isCancelled,
+                                                      ScanStep::page, std::move(request));
+        WifiScanPage page = decodeWifiScanPage(reply, cursor);
+        networks.insert(networks.end(), page.networks.begin(), page.networks.end());
+        if (page.nextCursor == 0) {
+            co_return networks;
+        }
+        cursor = page.nextCursor;
+    }
+}
+
 PayloadMap wifiCredentialsRequest(const QString& ssid, const QString& password)
 {
     return PayloadMap{{0, PayloadValue::text(ssid)}, {1, PayloadValue::text(password)}};

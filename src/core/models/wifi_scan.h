@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vesk {
@@ -50,6 +53,24 @@ private:
     const Clock& _clock;
     int64_t _startUs;
 };
+
+// What a scan asks of the device session. Each call is one queued request of its own, so that
+// status polls and other operations may run between the attempts of a scan.
+class WifiScanRequests {
+public:
+    virtual ~WifiScanRequests() = default;
+    // Command 10 with {} through sendSessionCommand.
+    virtual QCoro::Task<PayloadMap> startWifiScan() = 0;
+    // Command 11 through sendCommand.
+    virtual QCoro::Task<PayloadMap> readWifiScanPage(PayloadMap request) = 0;
+};
+
+// Runs one scan inside its window: a busy module (status 4) is asked again after 300 ms, a
+// module without Wi-Fi (status 2 to the start) gives the unsupported-operation error "Update
+// firmware to configure Wi-Fi". `clock` must outlive the scan.
+QCoro::Task<std::vector<WifiNetwork>> scanWifiNetworks(std::shared_ptr<WifiScanRequests> requests,
+                                                       Clock& clock,
+                                                       std::function<bool()> isCancelled);
 
 // Command 12. Both go through the pairing check first.
 PayloadMap wifiCredentialsRequest(const QString& ssid, const QString& password);

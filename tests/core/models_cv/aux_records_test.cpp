@@ -6,6 +6,7 @@
 #include "core/models/wifi_scan.h"
 
 #include "support/manual_clock.h"
+#include "support/run_task.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +356,136 @@ TEST(GamepadLearn, RequestsAndToken)
     EXPECT_EQ(decodeGamepadLearnToken(intMap({42})), 42);
     EXPECT_EQ(reasonOf([] { decodeGamepadLearnToken(intMap({42, 1})); }), "schema");
     EXPECT_EQ(reasonOf([] { decodeGamepadLearnToken({}); }), "schema");
+}
+
+namespace {
+
+// A module scripted reply by reply; records when each request arrived (virtual µs).
+class ScriptedWifi final : public WifiScanRequests {
+public:
+    struct Reply {
+        int status = 0;
+        PayloadMap map;
+    };
+    ScriptedWifi(const Clock& clock, std::vector<Reply> replies)
+        : _clock(clock), _replies(std::move(replies))
+    {}
+
+    QCoro::Task<PayloadMap> startWifiScan() override
+    {
+        log.push_back({10, _clock.nowMicros() / 1000, {}});
+        co_return next();
+    }
+    QCoro::Task<PayloadMap> readWifiScanPage(PayloadMap request) override
+    {
+        log.push_back({11, _clock.nowMicros() / 1000, request});
+        co_return next();
+    }
+
+    struct Sent {
+        int command;
+        int64_t atMs;
+        PayloadMap request;
+        bool operator==(const Sent&) const = default;
+    };
+    std::vector<Sent> log;
+    std::function<void()> onRequest;
+
+private:
+    PayloadMap next()
+    {
+        if (onRequest) {
+            onRequest();
+        }
+        if (_replies.empty()) {
+            throw CommandException(4);
+        }
+        Reply r = _replies.front();
+        _replies.erase(_replies.begin());
+        if (r.status != 0) {
+            throw CommandException(r.status);
+        }
+        return r.map;
+    }
+    const Clock& _clock;
+    std::vector<Reply> _replies;
+};
+
+ScriptedWifi::Reply ok(PayloadMap map)
+{
+    return {0, std::move(map)};
+}
+
+ScriptedWifi::Reply status(int code)
+{
+    return {code, {}};
+}
+
+QString scanError(ScriptedWifi::Reply first, std::vector<ScriptedWifi::Reply> more = {},
+                  std::function<bool()> isCancelled = {})
+{
+    vesk::test::ManualClock clock;
+    more.insert(more.begin(), first);
+    auto module = std::make_shared<ScriptedWifi>(clock, more);
+    try {
+        vesk::test::runTask(scanWifiNetworks(module, clock, isCancelled), clock);
+    } catch (const ProtocolException& e) {
+        return e.reason();
+    } catch (const VeskError& e) {
+        return e.text();
+    }
+    return QStringLiteral("ok");
+}
+
+} // namespace
+
+TEST(WifiScanRun, RetriesBusyRequestsAndReadsEveryPage)
+{
+    vesk::test::ManualClock clock;
+    const WifiNetwork home{QStringLiteral("Home"), -50, true};
+    const WifiNetwork cafe{QStringLiteral("Cafe"), -70, false};
+    auto module = std::make_shared<ScriptedWifi>(
+        clock, std::vector<ScriptedWifi::Reply>{status(4), status(4), status(4), ok(intMap({17})),
+                                                ok(wifiPage(1, {home})), status(4),
+                                                ok(wifiPage(0, {cafe}))});
+    const auto networks = vesk::test::runTask(scanWifiNetworks(module, clock, {}), clock);
+    EXPECT_EQ(networks, (std::vector<WifiNetwork>{home, cafe}));
+    using Sent = ScriptedWifi::Sent;
+    EXPECT_EQ(module->log, (std::vector<Sent>{{10, 0, {}},
+                                              {10, 300, {}},
+                                              {10, 600, {}},
+                                              {10, 900, {}},
+                                              {11, 900, intMap({17, 0})},
+                                              {11, 900, intMap({17, 1})},
+                                              {11, 1200, intMap({17, 1})}}));
+}
+
+TEST(WifiScanRun, EndsWithTheRightError)
+{
+    EXPECT_EQ(scanError(status(2)), "Update firmware to configure Wi-Fi");
+    EXPECT_EQ(scanError(status(6)), "Module error (code 6).");
+    EXPECT_EQ(scanError(ok(intMap({17, 1}))), "schema");
+    // The module stays busy: the window closes after 7 s of virtual time.
+    EXPECT_EQ(scanError(status(4)), "Wi-Fi scan timed out");
+    EXPECT_EQ(scanError(ok(intMap({17})), {ok(wifiPage(3, {})), ok(wifiPage(3, {}))}),
+              "wifi scan cursor");
+    EXPECT_EQ(scanError(ok(intMap({17})), {ok(wifiPage(25, {}))}), "wifi scan cursor");
+    EXPECT_EQ(scanError(ok(intMap({17})), {}, [] { return true; }),
+              "Bad state: Wi-Fi scan cancelled");
+}
+
+TEST(WifiScanRun, CancellationIsSeenAfterARequest)
+{
+    vesk::test::ManualClock clock;
+    auto module = std::make_shared<ScriptedWifi>(
+        clock, std::vector<ScriptedWifi::Reply>{ok(intMap({17})), ok(wifiPage(2, {})),
+                                                ok(wifiPage(0, {}))});
+    bool cancelled = false;
+    module->onRequest = [&] { cancelled = module->log.size() == 2; };
+    EXPECT_EQ(errorOf<StateError>([&] {
+                  vesk::test::runTask(scanWifiNetworks(module, clock, [&] { return cancelled; }),
+                                      clock);
+              }),
+              "Bad state: Wi-Fi scan cancelled");
+    EXPECT_EQ(module->log.size(), 2u);
 }
