@@ -1,0 +1,358 @@
+#include "core/models/aux_operations.h"
+#include "core/models/cv_assignment_operations.h"
+
+#include "support/run_task.h"
+#include "test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+using namespace vesk;
+using vesk::test::intMap;
+using vesk::test::runTask;
+
+namespace {
+
+// A module answering each command from a script: queued replies first, then the command's
+// standing reply, else status 2 (unknown command). Records every request.
+class ScriptedModule final : public DeviceCommands {
+public:
+    struct Reply {
+        int status = 0;
+        PayloadMap map;
+    };
+    struct Sent {
+        int command; // 0 stands for reading the device information
+        PayloadMap map;
+        QByteArray raw;
+        bool session = false;
+    };
+
+    void queue(Command c, Reply r) { _queued[static_cast<int>(c)].push_back(std::move(r)); }
+    void standing(Command c, PayloadMap map)
+    {
+        _standing[static_cast<int>(c)] = {0, std::move(map)};
+    }
+
+    QCoro::Task<PayloadMap> sendCommand(Command command, PayloadMap request) override
+    {
+        sent.push_back({static_cast<int>(command), request, {}, false});
+        co_return answer(command);
+    }
+    QCoro::Task<PayloadMap> sendSessionCommand(Command command, PayloadMap request) override
+    {
+        sent.push_back({static_cast<int>(command), request, {}, true});
+        co_return answer(command);
+    }
+    QCoro::Task<PayloadMap> transact(Command command, QByteArray payload) override
+    {
+        sent.push_back({static_cast<int>(command), {}, payload, false});
+        co_return answer(command);
+    }
+    QCoro::Task<void> identify() override
+    {
+        sent.push_back({0, {}, {}, false});
+        co_return;
+    }
+    QCoro::Task<void> requirePairedTransport() override
+    {
+        if (!paired) {
+            throw CommandException(7);
+        }
+        co_return;
+    }
+    CvAssignmentSupport& cvAssignmentSupport() override { return support; }
+    bool& monitorFilterSupported() override { return filter; }
+
+    std::vector<int> commands() const
+    {
+        std::vector<int> out;
+        for (const auto& s : sent) {
+            out.push_back(s.command);
+        }
+        return out;
+    }
+
+    std::vector<Sent> sent;
+    CvAssignmentSupport support;
+    bool filter = true;
+    bool paired = true;
+
+private:
+    PayloadMap answer(Command command)
+    {
+        const int c = static_cast<int>(command);
+        Reply r;
+        if (auto q = _queued.find(c); q != _queued.end() && !q->second.empty()) {
+            r = q->second.front();
+            q->second.pop_front();
+        } else if (auto s = _standing.find(c); s != _standing.end()) {
+            r = s->second;
+        } else {
+            r.status = 2;
+        }
+        if (r.status != 0) {
+            throw CommandException(r.status);
+        }
+        return r.map;
+    }
+    std::map<int, std::deque<Reply>> _queued;
+    std::map<int, Reply> _standing;
+};
+
+CvAssignment gate(int64_t inputs = 1)
+{
+    CvAssignment a;
+    a.event = CvEvent::noteGate;
+    a.inputs = inputs;
+    return a;
+}
+
+CvAssignment stick(int64_t word)
+{
+    CvAssignment a;
+    a.event = CvEvent::hidStick;
+    a.hidWord = word;
+    a.hidExtra = 0x045E028E;
+    return a;
+}
+
+std::vector<CvAssignment> listWith(std::initializer_list<int> taken)
+{
+    std::vector<CvAssignment> list(cvOutputCount, unassignedCvAssignment);
+    for (int o : taken) {
+        list[static_cast<size_t>(o)] = gate();
+    }
+    return list;
+}
+
+PayloadMap words(const std::vector<CvAssignment>& list, bool withSecond)
+{
+    PayloadMap map;
+    for (size_t i = 0; i < list.size(); ++i) {
+        map.insert(static_cast<int64_t>(i), PayloadValue::integer(encodeWord(list[i])));
+    }
+    if (withSecond) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            map.insert(static_cast<int64_t>(i + 8), PayloadValue::integer(secondWord(list[i])));
+        }
+    }
+    return map;
+}
+
+template <typename T> QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const ProtocolException& e) {
+        return e.reason();
+    } catch (const CommandException& e) {
+        return QStringLiteral("code %1").arg(e.code());
+    } catch (const VeskError& e) {
+        return e.text();
+    }
+    return QStringLiteral("ok");
+}
+
+} // namespace
+
+TEST(CvAssignmentOperations, ReadNegotiatesOncePerConnection)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->standing(Command::readCvRanges, words(listWith({2}), true));
+    const auto first = runTask(readCvAssignments(module));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, listWith({2}));
+    EXPECT_EQ(module->commands(), (std::vector<int>{31, 21, 18}));
+    EXPECT_EQ(module->support, (CvAssignmentSupport{false, false, true}));
+    runTask(readCvAssignments(module));
+    EXPECT_EQ(module->commands(), (std::vector<int>{31, 21, 18, 18}));
+
+    auto bare = std::make_shared<ScriptedModule>();
+    EXPECT_EQ(runTask(readCvAssignments(bare)), std::nullopt);
+    EXPECT_EQ(bare->commands(), (std::vector<int>{31, 21, 18, 15}));
+
+    // A refusal other than "unknown command" is an error, not a step down.
+    auto busy = std::make_shared<ScriptedModule>();
+    busy->queue(Command::readCvGamepad, {4, {}});
+    EXPECT_EQ(failureOf(readCvAssignments(busy)), "code 4");
+    EXPECT_EQ(busy->support, CvAssignmentSupport{});
+}
+
+TEST(CvAssignmentOperations, WriteSettlesSupportThenPicksTheCommand)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->standing(Command::readCvVoices, words(listWith({}), true));
+    module->standing(Command::writeCvVoices, words(listWith({3}), true));
+    CvAssignment voiced = gate();
+    voiced.voice = 2;
+    const auto list = runTask(writeCvAssignment(module, 3, voiced, std::nullopt));
+    EXPECT_EQ(list, listWith({3}));
+    EXPECT_EQ(module->commands(), (std::vector<int>{0, 31, 21, 22}));
+    const auto& write = module->sent.back();
+    EXPECT_TRUE(write.session);
+    EXPECT_EQ(write.map, (PayloadMap{{0, PayloadValue::integer(3)},
+                                     {1, PayloadValue::integer(encodeWord(voiced))},
+                                     {4, PayloadValue::integer(0)}}));
+
+    // Settled flags are not asked again; a gamepad write on this module fails before sending.
+    EXPECT_EQ(failureOf(writeCvAssignment(module, 0, stick(0x80000012LL), std::nullopt)),
+              "USB gamepad mapping requires newer firmware.");
+    EXPECT_EQ(module->sent.size(), 4u);
+
+    auto fresh = std::make_shared<ScriptedModule>();
+    EXPECT_EQ(failureOf(writeCvAssignment(fresh, 7, gate(), gate())), "Invalid value");
+    EXPECT_TRUE(fresh->sent.empty());
+}
+
+TEST(CvAssignmentOperations, ClearWritesPairsThatHoldSomething)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->support = {false, false, false};
+    module->standing(Command::readCvBasic, words(listWith({1, 6}), false));
+    module->queue(Command::writeCvBasic, {0, words(listWith({6}), false)});
+    module->queue(Command::writeCvBasic, {0, words(listWith({}), false)});
+    EXPECT_EQ(runTask(clearCvAssignments(module)), listWith({}));
+    EXPECT_EQ(module->commands(), (std::vector<int>{15, 16, 16}));
+    EXPECT_EQ(module->sent[1].map, (PayloadMap{{0, PayloadValue::integer(0)},
+                                               {1, PayloadValue::integer(0)},
+                                               {3, PayloadValue::integer(0)}}));
+    EXPECT_EQ(module->sent[2].map.integer(0), 6);
+
+    auto none = std::make_shared<ScriptedModule>();
+    EXPECT_EQ(failureOf(clearCvAssignments(none)), "Bad state: CV assignments are unavailable.");
+}
+
+TEST(CvAssignmentOperations, AssignPlacesPairsAndStickPairs)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->support = {true, true, true};
+    module->standing(Command::readCvGamepad, words(listWith({}), true));
+    module->standing(Command::writeCvGamepad, words(listWith({3, 4, 5, 6}), true));
+    const auto placed = runTask(assignCvOutputs(module, 3, std::vector<CvAssignment>(4, gate(2))));
+    EXPECT_EQ(placed.outputs, (std::vector<int64_t>{3, 4, 5, 6}));
+    EXPECT_EQ(placed.assignments, listWith({3, 4, 5, 6}));
+    EXPECT_EQ(module->commands(), (std::vector<int>{31, 32, 32}));
+    EXPECT_EQ(module->sent[1].map.integer(0), 3);
+    EXPECT_EQ(module->sent[2].map.integer(0), 5);
+
+    auto pads = std::make_shared<ScriptedModule>();
+    pads->support = {true, true, true};
+    pads->standing(Command::readCvGamepad, words(listWith({0, 1}), true));
+    pads->standing(Command::writeGamepadStickPair, words(listWith({0, 1, 2, 7}), true));
+    const auto pair = runTask(assignCvOutputs(pads, 7, {stick(0x80000012LL), stick(0x80000013LL)}));
+    EXPECT_EQ(pair.outputs, (std::vector<int64_t>{7, 2}));
+    EXPECT_EQ(pads->commands(), (std::vector<int>{31, 33}));
+    EXPECT_TRUE(pads->sent[1].session);
+    EXPECT_EQ(pads->sent[1].map.integer(5), 2);
+
+    auto old = std::make_shared<ScriptedModule>();
+    old->standing(Command::readCvVoices, words(listWith({}), true));
+    EXPECT_EQ(failureOf(assignCvOutputs(old, 0, {stick(0x80000012LL), stick(0x80000013LL)})),
+              "USB gamepad mapping requires newer firmware.");
+    EXPECT_EQ(old->commands(), (std::vector<int>{31, 21}));
+}
+
+TEST(AuxOperations, MonitorFallsBackToThePlainRequest)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->queue(Command::midiMonitor, {1, {}});
+    module->standing(Command::midiMonitor, intMap({4, 4, 0, 0}));
+    const MidiMonitorBatch batch =
+        runTask(readMidiMonitor(module, 4, MidiMonitorFilter::cvLearn, 6, 9));
+    EXPECT_EQ(batch.cursor, 4);
+    EXPECT_FALSE(module->filter);
+    ASSERT_EQ(module->sent.size(), 2u);
+    EXPECT_EQ(module->sent[0].map.size(), 4u);
+    EXPECT_EQ(module->sent[1].map, intMap({4, 6}));
+
+    runTask(readMidiMonitor(module, 4, MidiMonitorFilter::cvLearn, 6, 9));
+    EXPECT_EQ(module->sent.size(), 3u);
+    EXPECT_EQ(module->sent[2].map, intMap({4, 6}));
+
+    EXPECT_EQ(failureOf(readMidiMonitor(module, 0, MidiMonitorFilter::all, 7, std::nullopt)),
+              "argument");
+    EXPECT_EQ(module->sent.size(), 3u);
+}
+
+TEST(AuxOperations, GamepadLearnStartAndStop)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->queue(Command::gamepadLearn, {1, {}});
+    module->queue(Command::gamepadLearn, {0, intMap({42})});
+    EXPECT_EQ(runTask(startGamepadLearn(module)), 42);
+    ASSERT_EQ(module->sent.size(), 2u);
+    EXPECT_EQ(module->sent[0].map, intMap({3, 0}));
+    EXPECT_EQ(module->sent[1].map, intMap({1, 0}));
+
+    auto old = std::make_shared<ScriptedModule>();
+    EXPECT_EQ(runTask(startGamepadLearn(old)), std::nullopt);
+    EXPECT_EQ(old->support.gamepadAssignments, false);
+    EXPECT_EQ(runTask(startGamepadLearn(old)), std::nullopt);
+    EXPECT_EQ(old->sent.size(), 1u);
+    // The stop goes out even where the module is known not to support gamepads.
+    old->standing(Command::gamepadLearn, {});
+    runTask(stopGamepadLearn(old, 42));
+    EXPECT_EQ(old->sent.back().map, intMap({0, 42}));
+    EXPECT_TRUE(old->sent.back().session);
+}
+
+TEST(AuxOperations, FirmwareImageTransfer)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->standing(Command::firmwareImage, {});
+    QByteArray image(1000, '\x11');
+    image[0] = char(0xE9);
+    std::vector<int> progress;
+    runTask(writeFirmwareImage(module, image, [&](int p) { progress.push_back(p); }));
+    EXPECT_EQ(progress, (std::vector<int>{24, 49, 74, 99, 100}));
+    ASSERT_EQ(module->sent.size(), 6u);
+    EXPECT_EQ(module->sent[0].map, PayloadMap{});
+    EXPECT_FALSE(module->sent[0].session);
+    EXPECT_EQ(module->sent[1].raw.size(), 256);
+    EXPECT_EQ(module->sent[5].raw.toHex(), QByteArray("e8030000e00300001111111111111111"));
+
+    auto refusing = std::make_shared<ScriptedModule>();
+    refusing->queue(Command::firmwareImage, {2, {}});
+    EXPECT_EQ(failureOf(writeFirmwareImage(refusing, image, {})), "code 2");
+    EXPECT_EQ(refusing->sent.size(), 1u);
+
+    auto unpaired = std::make_shared<ScriptedModule>();
+    unpaired->paired = false;
+    EXPECT_EQ(failureOf(writeFirmwareImage(unpaired, image, {})), "code 7");
+    EXPECT_EQ(
+        failureOf(setWifiCredentials(unpaired, QStringLiteral("Home"), QStringLiteral("secret"))),
+        "code 7");
+    EXPECT_EQ(failureOf(startWifiUpdate(unpaired, true, std::nullopt)), "code 7");
+    EXPECT_TRUE(unpaired->sent.empty());
+    EXPECT_EQ(failureOf(writeFirmwareImage(module, image.left(287), {})),
+              "Select a signed QV Vesk application .bin.");
+    EXPECT_EQ(module->sent.size(), 6u);
+}
+
+TEST(AuxOperations, CalibrationUsbPortAndWifiRequests)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->queue(Command::calibrationStep, {0, intMap({31, 6})});
+    module->queue(Command::calibrationStep, {0, intMap({31, 6})});
+    EXPECT_EQ(runTask(runCalibrationStep(module, CvCalibrationAction::measure, 1200, 5, 31)),
+              (CvCalibrationProgress{6, 31}));
+    EXPECT_EQ(failureOf(runCalibrationStep(module, CvCalibrationAction::measure, 1200, 6, 31)),
+              "calibration progress");
+    EXPECT_TRUE(module->sent[0].session);
+
+    EXPECT_EQ(failureOf(selectUsbHostPort(module, 0x1234, 0x5678, 1, 1)), "Invalid value");
+    EXPECT_EQ(module->sent.size(), 2u);
+    module->standing(Command::usbHostPorts, {});
+    runTask(selectUsbHostPort(module, 0x1234, 0x5678, 2, 1));
+    EXPECT_EQ(module->sent.back().map, intMap({1, 0x12345678LL}));
+
+    module->standing(Command::wifiJoin, {});
+    runTask(setWifiCredentials(module, QStringLiteral("Home"), QStringLiteral("secret")));
+    EXPECT_EQ(module->sent.back().command, 12);
+    EXPECT_TRUE(module->sent.back().session);
+    runTask(disconnectWifi(module));
+    EXPECT_EQ(module->sent.back().map, (PayloadMap{{0, PayloadValue::boolean(false)}}));
+}
