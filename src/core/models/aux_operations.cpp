@@ -130,6 +130,42 @@ QCoro::Task<CvCalibrationProgress> runCalibrationStep(std::shared_ptr<DeviceComm
     co_return decodeCvCalibrationProgress(reply, step, token);
 }
 
+namespace {
+
+// The reply (an empty map) carries nothing to read.
+QCoro::Task<void> bleMidiOperation(std::shared_ptr<DeviceCommands> commands, PayloadMap request)
+{
+    co_await commands->sendSessionCommand(Command::bleMidi, std::move(request));
+}
+
+} // namespace
+
+QCoro::Task<void> setBleMidiRole(std::shared_ptr<DeviceCommands> commands, BleMidiRole role)
+{
+    co_await bleMidiOperation(std::move(commands), bleMidiRoleRequest(role));
+}
+
+QCoro::Task<void> startBleMidiScan(std::shared_ptr<DeviceCommands> commands)
+{
+    co_await bleMidiOperation(std::move(commands), bleMidiStartScanRequest());
+}
+
+QCoro::Task<void> stopBleMidiScan(std::shared_ptr<DeviceCommands> commands)
+{
+    co_await bleMidiOperation(std::move(commands), bleMidiStopScanRequest());
+}
+
+QCoro::Task<void> disconnectBleMidi(std::shared_ptr<DeviceCommands> commands)
+{
+    co_await bleMidiOperation(std::move(commands), bleMidiDisconnectRequest());
+}
+
+QCoro::Task<void> connectBleMidi(std::shared_ptr<DeviceCommands> commands, BleMidiScanEntry entry)
+{
+    PayloadMap request = bleMidiConnectRequest(entry, commands->sessionId());
+    co_await bleMidiOperation(std::move(commands), std::move(request));
+}
+
 QCoro::Task<void> selectUsbHostPort(std::shared_ptr<DeviceCommands> commands, int64_t vid,
                                     int64_t pid, int64_t portCount, int64_t port)
 {

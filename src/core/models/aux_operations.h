@@ -3,6 +3,7 @@
 // batches, gamepad learn, Wi-Fi credentials and updates, the firmware image transfer, CV
 // calibration steps and the USB host port choice. Each runs inside one queued operation.
 
+#include "core/models/ble_midi_state.h"
 #include "core/models/cv_calibration.h"
 #include "core/models/device_commands.h"
 #include "core/models/midi_monitor.h"
@@ -45,6 +46,14 @@ QCoro::Task<CvCalibrationProgress> runCalibrationStep(std::shared_ptr<DeviceComm
                                                       std::optional<int64_t> measuredMv,
                                                       std::optional<int64_t> step,
                                                       std::optional<int64_t> token);
+
+// BLE MIDI operations of command 34 (session commands; the reply is an empty map).
+QCoro::Task<void> setBleMidiRole(std::shared_ptr<DeviceCommands> commands, BleMidiRole role);
+QCoro::Task<void> startBleMidiScan(std::shared_ptr<DeviceCommands> commands);
+QCoro::Task<void> stopBleMidiScan(std::shared_ptr<DeviceCommands> commands);
+QCoro::Task<void> disconnectBleMidi(std::shared_ptr<DeviceCommands> commands);
+// A CommandException of code 8, nothing sent, for an entry of an earlier module session.
+QCoro::Task<void> connectBleMidi(std::shared_ptr<DeviceCommands> commands, BleMidiScanEntry entry);
 
 // `port` must lie below `portCount` of the status it was chosen from.
 QCoro::Task<void> selectUsbHostPort(std::shared_ptr<DeviceCommands> commands, int64_t vid,

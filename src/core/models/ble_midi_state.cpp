@@ -143,4 +143,16 @@ void BleMidiScanListReader::addPage(const PayloadMap& map, std::optional<int64_t
     _entries.insert(_entries.end(), page.begin(), page.end());
 }
 
+QCoro::Task<std::vector<BleMidiScanEntry>>
+readBleMidiScanList(std::shared_ptr<BleMidiScanPages> pages, BleMidiState state)
+{
+    BleMidiScanListReader reader(state, pages->sessionId());
+    while (reader.needsMore()) {
+        PayloadMap request = reader.nextRequest();
+        const PayloadMap reply = co_await pages->readBleMidiScanPage(std::move(request));
+        reader.addPage(reply, pages->sessionId());
+    }
+    co_return reader.entries();
+}
+
 } // namespace vesk

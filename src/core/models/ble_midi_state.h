@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,5 +73,19 @@ private:
     int64_t _sessionId;
     std::vector<BleMidiScanEntry> _entries;
 };
+
+// What reading the scan list asks of the device session. Each page is one queued request of its
+// own, so other operations may run between pages; the session identifier is compared across
+// them to notice a module restart.
+class BleMidiScanPages {
+public:
+    virtual ~BleMidiScanPages() = default;
+    // Command 34 through sendCommand.
+    virtual QCoro::Task<PayloadMap> readBleMidiScanPage(PayloadMap request) = 0;
+    virtual std::optional<int64_t> sessionId() const = 0;
+};
+
+QCoro::Task<std::vector<BleMidiScanEntry>>
+readBleMidiScanList(std::shared_ptr<BleMidiScanPages> pages, BleMidiState state);
 
 } // namespace vesk

@@ -33,6 +33,9 @@ public:
     // else a CommandException of code 7 with empty details, and nothing is sent.
     virtual QCoro::Task<void> requirePairedTransport() = 0;
 
+    // The module's session identifier from the last device information, none when forgotten.
+    virtual std::optional<int64_t> sessionId() const = 0;
+
     // Per-connection knowledge the session keeps (reset at every open).
     virtual CvAssignmentSupport& cvAssignmentSupport() = 0;
     virtual bool& monitorFilterSupported() = 0;

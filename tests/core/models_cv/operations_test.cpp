@@ -63,6 +63,7 @@ public:
         }
         co_return;
     }
+    std::optional<int64_t> sessionId() const override { return session; }
     CvAssignmentSupport& cvAssignmentSupport() override { return support; }
     bool& monitorFilterSupported() override { return filter; }
 
@@ -79,6 +80,7 @@ public:
     CvAssignmentSupport support;
     bool filter = true;
     bool paired = true;
+    std::optional<int64_t> session = 77;
 
 private:
     PayloadMap answer(Command command)
@@ -355,4 +357,94 @@ TEST(AuxOperations, CalibrationUsbPortAndWifiRequests)
     EXPECT_TRUE(module->sent.back().session);
     runTask(disconnectWifi(module));
     EXPECT_EQ(module->sent.back().map, (PayloadMap{{0, PayloadValue::boolean(false)}}));
+}
+
+TEST(AuxOperations, BleMidiOperations)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->standing(Command::bleMidi, {});
+    runTask(setBleMidiRole(module, BleMidiRole::central));
+    runTask(startBleMidiScan(module));
+    runTask(stopBleMidiScan(module));
+    runTask(disconnectBleMidi(module));
+    const BleMidiScanEntry entry{2, QStringLiteral("Synth"), -50, 9, 77, 1};
+    runTask(connectBleMidi(module, entry));
+    std::vector<PayloadMap> maps;
+    for (const auto& s : module->sent) {
+        EXPECT_TRUE(s.session);
+        EXPECT_EQ(s.command, 34);
+        maps.push_back(s.map);
+    }
+    EXPECT_EQ(maps, (std::vector<PayloadMap>{intMap({2}),
+                                             intMap({3}),
+                                             intMap({4}),
+                                             intMap({6}),
+                                             {{0, PayloadValue::integer(5)},
+                                              {1, PayloadValue::integer(9)},
+                                              {3, PayloadValue::integer(2)}}}));
+
+    module->session = 78;
+    EXPECT_EQ(failureOf(connectBleMidi(module, entry)), "code 8");
+    EXPECT_EQ(module->sent.size(), 5u);
+}
+
+namespace {
+
+// Pages served one by one; the module may restart (new session id) after a given page.
+class ScriptedPages final : public BleMidiScanPages {
+public:
+    QCoro::Task<PayloadMap> readBleMidiScanPage(PayloadMap request) override
+    {
+        requests.push_back(request);
+        PayloadMap page = pages.at(requests.size() - 1);
+        if (restartAfterPage == requests.size()) {
+            session = session.value_or(0) + 1;
+        }
+        co_return page;
+    }
+    std::optional<int64_t> sessionId() const override { return session; }
+
+    std::vector<PayloadMap> pages;
+    std::vector<PayloadMap> requests;
+    std::optional<int64_t> session = 77;
+    size_t restartAfterPage = 0;
+};
+
+PayloadMap page(int64_t next, int first, int count)
+{
+    PayloadMap map{{0, PayloadValue::integer(next)}};
+    int64_t key = 1;
+    for (int i = first; i < first + count; ++i) {
+        map.insert(key++, PayloadValue::text(QStringLiteral("Synth %1").arg(i)));
+        map.insert(key++, PayloadValue::integer(-40));
+        map.insert(key++, PayloadValue::integer(i));
+    }
+    return map;
+}
+
+} // namespace
+
+TEST(AuxOperations, BleMidiScanListPages)
+{
+    BleMidiState state;
+    state.scanId = 9;
+    state.count = 3;
+    auto pages = std::make_shared<ScriptedPages>();
+    pages->pages = {page(2, 0, 2), page(0, 2, 1)};
+    const auto entries = runTask(readBleMidiScanList(pages, state));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].index, 2);
+    EXPECT_EQ(entries[2].sessionId, 77);
+    EXPECT_EQ(pages->requests, (std::vector<PayloadMap>{intMap({9, 0}), intMap({9, 2})}));
+
+    auto restarting = std::make_shared<ScriptedPages>();
+    restarting->pages = {page(2, 0, 2), page(0, 2, 1)};
+    restarting->restartAfterPage = 2;
+    EXPECT_EQ(failureOf(readBleMidiScanList(restarting, state)), "BLE MIDI page");
+
+    auto anonymous = std::make_shared<ScriptedPages>();
+    anonymous->session.reset();
+    EXPECT_EQ(failureOf(readBleMidiScanList(anonymous, state)),
+              "Bad state: Identify the device first");
+    EXPECT_TRUE(anonymous->requests.empty());
 }
