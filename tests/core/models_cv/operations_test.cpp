@@ -1,6 +1,8 @@
 #include "core/models/aux_operations.h"
 #include "core/models/cv_assignment_operations.h"
+#include "core/models/cv_stream.h"
 
+#include "scripted_module.h"
 #include "support/run_task.h"
 #include "test_helpers.h"
 
@@ -12,97 +14,10 @@
 using namespace vesk;
 using vesk::test::intMap;
 using vesk::test::runTask;
+using vesk::test::ScriptedModule;
+using vesk::test::words;
 
 namespace {
-
-// A module answering each command from a script: queued replies first, then the command's
-// standing reply, else status 2 (unknown command). Records every request.
-class ScriptedModule final : public DeviceCommands {
-public:
-    struct Reply {
-        int status = 0;
-        PayloadMap map;
-    };
-    struct Sent {
-        int command; // 0 stands for reading the device information
-        PayloadMap map;
-        QByteArray raw;
-        bool session = false;
-    };
-
-    void queue(Command c, Reply r) { _queued[static_cast<int>(c)].push_back(std::move(r)); }
-    void standing(Command c, PayloadMap map)
-    {
-        _standing[static_cast<int>(c)] = {0, std::move(map)};
-    }
-
-    QCoro::Task<PayloadMap> sendCommand(Command command, PayloadMap request) override
-    {
-        sent.push_back({static_cast<int>(command), request, {}, false});
-        co_return answer(command);
-    }
-    QCoro::Task<PayloadMap> sendSessionCommand(Command command, PayloadMap request) override
-    {
-        sent.push_back({static_cast<int>(command), request, {}, true});
-        co_return answer(command);
-    }
-    QCoro::Task<PayloadMap> transact(Command command, QByteArray payload) override
-    {
-        sent.push_back({static_cast<int>(command), {}, payload, false});
-        co_return answer(command);
-    }
-    QCoro::Task<void> identify() override
-    {
-        sent.push_back({0, {}, {}, false});
-        co_return;
-    }
-    QCoro::Task<void> requirePairedTransport() override
-    {
-        if (!paired) {
-            throw CommandException(7);
-        }
-        co_return;
-    }
-    std::optional<int64_t> sessionId() const override { return session; }
-    CvAssignmentSupport& cvAssignmentSupport() override { return support; }
-    bool& monitorFilterSupported() override { return filter; }
-
-    std::vector<int> commands() const
-    {
-        std::vector<int> out;
-        for (const auto& s : sent) {
-            out.push_back(s.command);
-        }
-        return out;
-    }
-
-    std::vector<Sent> sent;
-    CvAssignmentSupport support;
-    bool filter = true;
-    bool paired = true;
-    std::optional<int64_t> session = 77;
-
-private:
-    PayloadMap answer(Command command)
-    {
-        const int c = static_cast<int>(command);
-        Reply r;
-        if (auto q = _queued.find(c); q != _queued.end() && !q->second.empty()) {
-            r = q->second.front();
-            q->second.pop_front();
-        } else if (auto s = _standing.find(c); s != _standing.end()) {
-            r = s->second;
-        } else {
-            r.status = 2;
-        }
-        if (r.status != 0) {
-            throw CommandException(r.status);
-        }
-        return r.map;
-    }
-    std::map<int, std::deque<Reply>> _queued;
-    std::map<int, Reply> _standing;
-};
 
 CvAssignment gate(int64_t inputs = 1)
 {
@@ -128,20 +43,6 @@ std::vector<CvAssignment> listWith(std::initializer_list<int> taken)
         list[static_cast<size_t>(o)] = gate();
     }
     return list;
-}
-
-PayloadMap words(const std::vector<CvAssignment>& list, bool withSecond)
-{
-    PayloadMap map;
-    for (size_t i = 0; i < list.size(); ++i) {
-        map.insert(static_cast<int64_t>(i), PayloadValue::integer(encodeWord(list[i])));
-    }
-    if (withSecond) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            map.insert(static_cast<int64_t>(i + 8), PayloadValue::integer(secondWord(list[i])));
-        }
-    }
-    return map;
 }
 
 template <typename T> QString failureOf(QCoro::Task<T> task)
@@ -447,4 +348,18 @@ TEST(AuxOperations, BleMidiScanListPages)
     EXPECT_EQ(failureOf(readBleMidiScanList(anonymous, state)),
               "Bad state: Identify the device first");
     EXPECT_TRUE(anonymous->requests.empty());
+}
+
+TEST(CvStreamOperations, StreamCommandsGoWithTheSessionAndDecodeTheRecord)
+{
+    auto module = std::make_shared<ScriptedModule>();
+    module->queue(Command::cvStream, {0, intMap({5, 60, 1234})});
+    module->queue(Command::cvStream, {0, intMap({5, 60})});
+    EXPECT_EQ(runTask(sendCvStreamCommand(module, cvStreamLeaseRequest())),
+              (CvStreamRecord{1234, 60, 5}));
+    EXPECT_TRUE(module->sent[0].session);
+    EXPECT_EQ(module->sent[0].map, intMap({1, 255}));
+    EXPECT_EQ(failureOf(sendCvStreamCommand(module, cvStreamReleaseRequest(5))), "schema");
+    module->queue(Command::cvStream, {4, {}});
+    EXPECT_EQ(failureOf(sendCvStreamCommand(module, cvStreamLeaseRequest())), "code 4");
 }
