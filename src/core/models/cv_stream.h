@@ -109,6 +109,12 @@ public:
     virtual QCoro::Task<CvStreamRecord>
     writeCvStreamSamples(int64_t lease, std::vector<std::vector<int64_t>> frames, int64_t startUs,
                          int64_t intervalUs) = 0;
+    // One frame applied at once, dropping the queued frames.
+    QCoro::Task<CvStreamRecord> writeCvStreamSamples(int64_t lease,
+                                                     std::vector<std::vector<int64_t>> frames)
+    {
+        return writeCvStreamSamples(lease, std::move(frames), 0, 0);
+    }
     // The plain release; its failure reaches the caller.
     virtual QCoro::Task<void> releaseCvLease(int64_t lease) = 0;
     // Reads the lease when none is given; any failure closes the session instead of reaching

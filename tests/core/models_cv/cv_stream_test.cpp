@@ -1,5 +1,7 @@
 #include "core/models/cv_stream.h"
 
+#include "core/transport/control_transport.h"
+#include "support/run_task.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +179,48 @@ TEST(CvStreamSync, RestartAndPollInterval)
 
     EXPECT_EQ(moduleTimeDifference(5, 0xFFFFFFFFLL), 6);
     EXPECT_EQ(moduleTimeDifference(0xFFFFFFFFLL, 5), -6);
+}
+
+namespace {
+
+class IdleTransport final : public ControlTransport {
+public:
+    TransportKind kind() const override { return TransportKind::mock; }
+    QCoro::Task<void> open() override { co_return; }
+    QCoro::Task<QByteArray> request(QByteArray) override { co_return QByteArray(); }
+    QCoro::Task<void> close() override { co_return; }
+};
+
+// Records what a player asks of the stream.
+class RecordingStream final : public CvStreamSession {
+public:
+    QCoro::Task<std::optional<CvStreamStatus>> readCvStreamStatus() override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<CvStreamRecord> leaseCvStream() override { co_return CvStreamRecord{0, 64, 3}; }
+    QCoro::Task<CvStreamRecord> writeCvStreamSamples(int64_t lease, Frames frames, int64_t startUs,
+                                                     int64_t intervalUs) override
+    {
+        written.push_back({lease, static_cast<int64_t>(frames.size()), startUs, intervalUs});
+        co_return CvStreamRecord{0, 63, lease};
+    }
+    QCoro::Task<void> releaseCvLease(int64_t) override { co_return; }
+    QCoro::Task<void> releaseCvStream(std::optional<int64_t>) override { co_return; }
+    ControlTransport& connectionEvents() override { return transport; }
+
+    std::vector<std::array<int64_t, 4>> written;
+    IdleTransport transport;
+};
+
+} // namespace
+
+TEST(CvStreamSessionInterface, ImmediateFrameUsesZeroTiming)
+{
+    RecordingStream stream;
+    CvStreamSession& session = stream;
+    vesk::test::runTask(session.writeCvStreamSamples(3, Frames{{100}}));
+    vesk::test::runTask(session.writeCvStreamSamples(3, Frames{{1}, {2}}, 5000, 250));
+    EXPECT_EQ(stream.written,
+              (std::vector<std::array<int64_t, 4>>{{3, 1, 0, 0}, {3, 2, 5000, 250}}));
 }
