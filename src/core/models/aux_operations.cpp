@@ -28,7 +28,7 @@ QCoro::Task<MidiMonitorBatch> readMidiMonitor(std::shared_ptr<DeviceCommands> co
         if (!refused) {
             co_return decodeMidiMonitorBatch(reply, request.gamepadAllowed);
         }
-        commands->monitorFilterSupported() = false;
+        commands->setMonitorFilterSupported(false);
         request = buildMidiMonitorRequest(cursor, limit, filter, padToken, false);
     }
     const PayloadMap reply =
@@ -66,7 +66,9 @@ QCoro::Task<std::optional<int64_t>> startGamepadLearn(std::shared_ptr<DeviceComm
         }
     }
     if (refusedWith == 2) {
-        commands->cvAssignmentSupport().gamepadAssignments = false;
+        CvAssignmentSupport support = commands->cvAssignmentSupport();
+        support.gamepadAssignments = false;
+        commands->setCvAssignmentSupport(support);
         co_return std::nullopt;
     }
     co_return decodeGamepadLearnToken(*reply);

@@ -23,14 +23,17 @@ readCvAssignments(std::shared_ptr<DeviceCommands> commands)
     for (;;) {
         const Command command = nextCvReadCommand(commands->cvAssignmentSupport());
         std::optional<PayloadMap> reply = co_await tryCommand(commands, command, PayloadMap{});
+        CvAssignmentSupport support = commands->cvAssignmentSupport();
         if (reply) {
-            noteCvReadAnswered(commands->cvAssignmentSupport(), command);
+            noteCvReadAnswered(support, command);
+            commands->setCvAssignmentSupport(support);
             co_return CvAssignment::decode(*reply, cvReadCarriesVoltage(command));
         }
         if (command == Command::readCvBasic) {
             co_return std::nullopt;
         }
-        noteCvReadUnknown(commands->cvAssignmentSupport(), command);
+        noteCvReadUnknown(support, command);
+        commands->setCvAssignmentSupport(support);
     }
 }
 

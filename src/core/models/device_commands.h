@@ -37,8 +37,10 @@ public:
     virtual std::optional<int64_t> sessionId() const = 0;
 
     // Per-connection knowledge the session keeps (reset at every open).
-    virtual CvAssignmentSupport& cvAssignmentSupport() = 0;
-    virtual bool& monitorFilterSupported() = 0;
+    virtual CvAssignmentSupport cvAssignmentSupport() const = 0;
+    virtual void setCvAssignmentSupport(CvAssignmentSupport support) = 0;
+    virtual bool monitorFilterSupported() const = 0;
+    virtual void setMonitorFilterSupported(bool supported) = 0;
 };
 
 // sendCommand, with none when the module does not know the command (status 2).

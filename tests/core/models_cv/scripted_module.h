@@ -61,8 +61,10 @@ public:
         co_return;
     }
     std::optional<int64_t> sessionId() const override { return session; }
-    CvAssignmentSupport& cvAssignmentSupport() override { return support; }
-    bool& monitorFilterSupported() override { return filter; }
+    CvAssignmentSupport cvAssignmentSupport() const override { return support; }
+    void setCvAssignmentSupport(CvAssignmentSupport s) override { support = s; }
+    bool monitorFilterSupported() const override { return filter; }
+    void setMonitorFilterSupported(bool supported) override { filter = supported; }
 
     std::vector<int> commands() const
     {
