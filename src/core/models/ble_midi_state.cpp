@@ -32,12 +32,6 @@ QString toString(BleMidiPhase phase)
            QString::fromLatin1(members[static_cast<size_t>(phase)]);
 }
 
-QString toString(BleMidiRole role)
-{
-    return role == BleMidiRole::central ? QStringLiteral("BleMidiRole.central")
-                                        : QStringLiteral("BleMidiRole.peripheral");
-}
-
 BleMidiState decodeBleMidiState(const PayloadMap& map)
 {
     static constexpr std::array<Kind, 7> kinds = {Kind::boolean, Kind::integer, Kind::text,

@@ -18,9 +18,11 @@ namespace vesk {
 inline constexpr int64_t bleMidiMaxScanEntries = 12;
 
 enum class BleMidiPhase { idle = 0, scanning, connecting, ready, waiting, failed, closing };
-enum class BleMidiRole { peripheral = 0, central };
 QString toString(BleMidiPhase phase);
-QString toString(BleMidiRole role);
+
+// Declared token for token as beside the module status records; to be joined into one
+// declaration once a unit needs both.
+enum class BleMidiRole { peripheral, central };
 
 struct BleMidiState {
     int64_t count = 0; // scan results held by the module, 0..12
