@@ -82,7 +82,7 @@ QCoro::Task<void> FakeBleCentral::stopScan()
 QCoro::Task<std::vector<QString>> FakeBleCentral::connectedDevices(QBluetoothUuid)
 {
     auto self = shared_from_this();
-    co_await yieldToEventLoop();
+    co_await _clock->sleep(connectedListDelayMs);
     if (connectedListFails) {
         throw BleError(BleError::Kind::unavailable, QStringLiteral("No list"));
     }

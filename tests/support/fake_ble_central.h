@@ -32,6 +32,7 @@ public:
     bool scanStartFails = false;
     std::vector<QString> alreadyConnected;
     bool connectedListFails = false;
+    int64_t connectedListDelayMs = 0;
     int64_t connectDelayMs = 0;
     std::optional<QString> connectFailure;
     std::vector<BleService> services = moduleServices();

@@ -21,6 +21,13 @@ struct BleTransport : ::testing::Test {
     std::shared_ptr<BleControlTransport> transport = makeTransport();
     int events = 0;
 
+    // Lets every suspended step finish, so none outlives the test.
+    void TearDown() override
+    {
+        for (int i = 0; i < 1000 && clock->advanceToNextTimer(); ++i) {
+        }
+    }
+
     std::shared_ptr<BleControlTransport> makeTransport()
     {
         auto t = std::make_shared<BleControlTransport>(deviceId, central, clock);
