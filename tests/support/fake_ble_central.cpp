@@ -146,7 +146,7 @@ QCoro::Task<void> FakeBleCentral::writeWithResponse(QString deviceId,
     auto self = shared_from_this();
     const int index = static_cast<int>(writes.size());
     writes.push_back(value);
-    if (stallWriteAt == index || writeDelayMs >= timeLimitMs) {
+    if (stallWriteAt == index || writeDelayMs > timeLimitMs) {
         co_await _clock->sleep(timeLimitMs);
         throw TimeoutError(QStringLiteral("BLE write timed out"));
     }

@@ -356,3 +356,15 @@ TEST_F(BleTransport, RequestBeforeOpenFails)
               QStringLiteral("Bad state: Bluetooth not connected"));
     EXPECT_EQ(central->connects, 0);
 }
+
+TEST_F(BleTransport, WritesThatUseUpTheLimitCloseEvenForStatusCommands)
+{
+    // 20 fragments at one second each: the limit runs out before the sixth write.
+    central->writeDelayMs = 1000;
+    open();
+    EXPECT_EQ(failureText<TimeoutError>([&] { request(requestFrame(28, payloadOf(256))); }),
+              QStringLiteral("BLE request timed out"));
+    EXPECT_EQ(central->writes.size(), 5u);
+    EXPECT_FALSE(transport->isConnected()) << "only a late reply keeps the link";
+    EXPECT_EQ(events, 1);
+}
