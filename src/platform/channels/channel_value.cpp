@@ -19,7 +19,7 @@ void ChannelMap::insert(QString key, ChannelValue value)
             return;
         }
     }
-    _entries.emplace_back(std::move(key), std::move(value));
+    _entries.push_back(Entry{std::move(key), std::move(value)});
 }
 
 const ChannelValue* ChannelMap::find(QStringView key) const
@@ -37,7 +37,7 @@ bool ChannelMap::operator==(const ChannelMap& other) const
     if (_entries.size() != other._entries.size()) {
         return false;
     }
-    return std::all_of(_entries.begin(), _entries.end(), [&other](const Entry& entry) {
+    return std::all_of(begin(), end(), [&other](const Entry& entry) {
         const ChannelValue* theirs = other.find(entry.first);
         return theirs != nullptr && *theirs == entry.second;
     });

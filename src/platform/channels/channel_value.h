@@ -17,15 +17,22 @@
 namespace vesk {
 
 class ChannelValue;
+struct ChannelMapEntry;
 
 using ChannelList = std::vector<ChannelValue>;
 
 // Map with text keys that keeps the order of insertion; a key appears once.
 class ChannelMap {
 public:
-    using Entry = std::pair<QString, ChannelValue>;
+    using Entry = ChannelMapEntry;
 
-    ChannelMap() = default;
+    // Declared here, defined once the entry type is complete.
+    ChannelMap();
+    ChannelMap(const ChannelMap& other);
+    ChannelMap(ChannelMap&& other) noexcept;
+    ChannelMap& operator=(const ChannelMap& other);
+    ChannelMap& operator=(ChannelMap&& other) noexcept;
+    ~ChannelMap();
     // A repeated key keeps its first position and takes the later value.
     ChannelMap(std::initializer_list<Entry> entries);
 
@@ -34,10 +41,10 @@ public:
     const ChannelValue* find(QStringView key) const;
     bool contains(QStringView key) const { return find(key) != nullptr; }
 
-    qsizetype size() const { return static_cast<qsizetype>(_entries.size()); }
-    bool empty() const { return _entries.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return _entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return _entries.end(); }
+    qsizetype size() const;
+    bool empty() const;
+    const Entry* begin() const;
+    const Entry* end() const;
 
     // Two maps are equal when they hold the same keys with equal values, in any order.
     bool operator==(const ChannelMap& other) const;
@@ -81,6 +88,38 @@ private:
 
     Storage _value;
 };
+
+struct ChannelMapEntry {
+    QString first;
+    ChannelValue second;
+};
+
+inline ChannelMap::ChannelMap() = default;
+inline ChannelMap::ChannelMap(const ChannelMap& other) = default;
+inline ChannelMap::ChannelMap(ChannelMap&& other) noexcept = default;
+inline ChannelMap& ChannelMap::operator=(const ChannelMap& other) = default;
+inline ChannelMap& ChannelMap::operator=(ChannelMap&& other) noexcept = default;
+inline ChannelMap::~ChannelMap() = default;
+
+inline qsizetype ChannelMap::size() const
+{
+    return static_cast<qsizetype>(_entries.size());
+}
+
+inline bool ChannelMap::empty() const
+{
+    return _entries.empty();
+}
+
+inline const ChannelMapEntry* ChannelMap::begin() const
+{
+    return _entries.data();
+}
+
+inline const ChannelMapEntry* ChannelMap::end() const
+{
+    return _entries.data() + _entries.size();
+}
 
 // Name of a kind, for messages.
 QString channelKindName(ChannelValue::Kind kind);

@@ -81,7 +81,7 @@ void ChannelEventStream::receive(const ChannelMessage& message)
     }
     try {
         const ChannelValue value = decodeEnvelope(*message);
-        emit event(value);
+        emit eventReceived(value);
     } catch (const ChannelError& e) {
         emit error(e);
     }

@@ -33,7 +33,8 @@ public:
     void receive(const ChannelMessage& message);
 
 signals:
-    void event(const vesk::ChannelValue& value);
+    // Not named event(): that would hide QObject::event.
+    void eventReceived(const vesk::ChannelValue& value);
     void error(const vesk::ChannelError& error);
     void ended();
 

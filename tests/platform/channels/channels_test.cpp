@@ -205,7 +205,7 @@ struct EventLog {
 
     void attach(ChannelEventStream* stream)
     {
-        QObject::connect(stream, &ChannelEventStream::event,
+        QObject::connect(stream, &ChannelEventStream::eventReceived,
                          [this](const ChannelValue& v) { events.push_back(v); });
         QObject::connect(stream, &ChannelEventStream::error,
                          [this](const ChannelError& e) { errors.push_back(e.message()); });
