@@ -104,15 +104,13 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 8
 
-                    Text {
+                    ThemeText {
                         objectName: "guidePromptTitle"
                         Layout.fillWidth: true
                         text: root.hasTitleSpan ? root.titleSpan : root.title
                         textFormat: root.hasTitleSpan ? Text.StyledText : Text.PlainText
                         wrapMode: Text.Wrap
-                        color: Theme.onSurface
-                        font: root.compact ? Theme.titleMedium.font : Theme.titleLarge.font
-                        lineHeight: root.compact ? 1 : Theme.titleLarge.lineHeight
+                        textStyle: root.compact ? Theme.titleMedium : Theme.titleLarge
                         Accessible.ignored: true
                     }
 

@@ -79,14 +79,10 @@ FocusScope {
             title: root.title
             dismissAction: root.closeAction
             content: Component {
-                Text {
+                ThemeText {
                     objectName: "tutorialPagerBody"
                     text: root.body
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: Theme.onSurface
-                    font: Theme.bodyMedium.font
-                    lineHeight: Theme.bodyMedium.lineHeight
                 }
             }
         }

@@ -30,14 +30,12 @@ GuidePrompt {
     actions: hasBack ? [skipButton, backButton, mainButton] : [skipButton, mainButton]
 
     content: Component {
-        Text {
+        ThemeText {
             objectName: "tutorialPromptMessage"
             text: root.highlight ? root.highlight(root.message) : root.message
             textFormat: root.highlight ? Text.StyledText : Text.PlainText
             wrapMode: Text.Wrap
-            color: Theme.onSurface
-            font: root.messageStyle.font
-            lineHeight: root.messageStyle.lineHeight > 0 ? root.messageStyle.lineHeight : 1
+            textStyle: root.messageStyle
         }
     }
 

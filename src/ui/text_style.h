@@ -16,6 +16,8 @@ struct TextStyle {
     Q_PROPERTY(qreal lineHeight MEMBER lineHeight CONSTANT)
     Q_PROPERTY(int pixelSize READ pixelSize CONSTANT)
     Q_PROPERTY(int weight READ weight CONSTANT)
+    // Distance between baselines in pixels; 0 for the font's own.
+    Q_PROPERTY(qreal lineSpacing READ lineSpacing CONSTANT)
 
 public:
     QFont font;
@@ -23,6 +25,7 @@ public:
 
     int pixelSize() const { return font.pixelSize(); }
     int weight() const { return font.weight(); }
+    qreal lineSpacing() const { return lineHeight * font.pixelSize(); }
     bool operator==(const TextStyle&) const = default;
 };
 

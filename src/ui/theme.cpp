@@ -13,12 +13,24 @@ Q_LOGGING_CATEGORY(lcTheme, "vesk.theme")
 
 constexpr const char* fontResourceDir = ":/vesk/assets/fonts";
 
+// The packed faces name each weight as a family of its own ("Jost Medium"); a style asks for
+// that face first, so the weight is drawn as designed instead of emboldened.
+QString faceFamily(const QString& family, QFont::Weight weight)
+{
+    const QString face = weight == QFont::Medium     ? family + QStringLiteral(" Medium")
+                         : weight == QFont::DemiBold ? family + QStringLiteral(" SemiBold")
+                                                     : family;
+    return QFontDatabase::hasFamily(face) ? face : family;
+}
+
 TextStyle style(const QString& family, int size, QFont::Weight weight, qreal lineHeight)
 {
     TextStyle s;
-    s.font = QFont(family);
+    s.font = QFont(faceFamily(family, weight));
     s.font.setPixelSize(size);
     s.font.setWeight(weight);
+    // Set explicitly so that a control style's capitalisation does not reach our labels.
+    s.font.setCapitalization(QFont::MixedCase);
     s.lineHeight = lineHeight;
     return s;
 }

@@ -20,6 +20,8 @@ class Theme : public QObject {
     QML_SINGLETON
 
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    // For the application window: the body font, never capitalised by a control style.
+    Q_PROPERTY(QFont applicationFont READ applicationFont CONSTANT)
     Q_PROPERTY(bool brandFontLoaded READ brandFontLoaded CONSTANT)
 
     // Colour scheme (light), from the seed colour and the surface colour.
@@ -70,6 +72,7 @@ public:
 
     QString fontFamily() const { return _fontFamily; }
     bool brandFontLoaded() const { return _brandFontLoaded; }
+    QFont applicationFont() const { return _styles[6].font; }
 
     static QColor seed() { return QColor::fromRgba(0xFF555B60); }
     static QColor primary() { return seed(); }

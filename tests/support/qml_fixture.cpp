@@ -1,5 +1,6 @@
 #include "support/qml_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
 #include <QTest>
@@ -94,7 +95,8 @@ QImage QmlFixture::render()
 
 QString QmlFixture::saveShot(const QString& name)
 {
-    const QDir dir(QDir::current().filePath(QStringLiteral("gallery")));
+    // Beside bin/ in the build folder, wherever the test runs from.
+    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery"));
     QDir().mkpath(dir.path());
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     if (!render().save(path)) {

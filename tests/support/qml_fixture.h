@@ -51,7 +51,7 @@ public:
 
     // Lets the scene update and draws it; the image is in logical pixels.
     QImage render();
-    // Saves render() under <build dir>/gallery/<name>.png; returns the path.
+    // Saves render() under <build folder>/gallery/<name>.png; returns the path.
     QString saveShot(const QString& name);
 
 private:

@@ -11,7 +11,7 @@ TEST(Smoke, LoadsAll)
           "ui/TutorialPagerOverlay.qml", "ui/PanelTransition.qml", "ui/ModalPanelTransition.qml",
           "ui/DeleteIconButton.qml", "ui/WithPortGlow.qml", "ui/TrebleClefIcon.qml",
           "ui/MenuSettingRow.qml", "ui/RefreshIndicatorDots.qml", "ui/Card.qml",
-          "ui/ActionButton.qml", "ui/OutlinedActionButton.qml"}) {
+          "ui/ActionButton.qml", "ui/OutlinedActionButton.qml", "ui/ThemeText.qml"}) {
         QmlFixture f;
         SCOPED_TRACE(file);
         EXPECT_NE(f.load(QString::fromLatin1(file)), nullptr);
