@@ -77,9 +77,26 @@ QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialPr
     return item;
 }
 
+namespace {
+
+QQuickItem* findInTree(QQuickItem* item, const QString& objectName)
+{
+    if (item->objectName() == objectName) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findInTree(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem* QmlFixture::findInWindow(const QString& objectName) const
 {
-    return _window->contentItem()->findChild<QQuickItem*>(objectName);
+    return findInTree(_window->contentItem(), objectName);
 }
 
 QImage QmlFixture::render()

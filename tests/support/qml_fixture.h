@@ -46,7 +46,8 @@ public:
         }
         return _root ? _root->findChild<T*>(objectName) : nullptr;
     }
-    // Also looks through items reparented elsewhere in the window (popups, overlays).
+    // Walks the visual item tree of the whole window, which also holds items that are not
+    // QObject children of the root (loaded, reparented, popups).
     QQuickItem* findInWindow(const QString& objectName) const;
 
     // Lets the scene update and draws it; the image is in logical pixels.
