@@ -39,17 +39,17 @@ QCoro::Task<std::optional<QVariant>> MemoryPreferenceStore::read(QString key)
 {
     auto self = shared_from_this();
     ++_reads;
+    // The value is taken when the read is issued, as a platform read in flight would have it.
+    std::optional<QVariant> value;
+    if (const auto it = _values.find(key); it != _values.end()) {
+        value = it->second;
+    }
     if (_readGate) {
         const SharedCompletion<void> gate = *_readGate;
         co_await gate;
     }
     checkFailure();
-    const auto it = _values.find(key);
-    if (it == _values.end()) {
-        co_return std::nullopt;
-    }
-    // A copy: co_return of an lvalue would let the task move out of the stored entry.
-    co_return std::optional<QVariant>(it->second);
+    co_return std::optional<QVariant>(std::move(value));
 }
 
 QCoro::Task<std::optional<bool>> MemoryPreferenceStore::getBool(QString key)

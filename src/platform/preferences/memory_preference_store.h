@@ -23,7 +23,8 @@ public:
     QCoro::Task<void> setStringList(QString key, QStringList value) override;
     QCoro::Task<void> remove(QString key) override;
 
-    // Reads wait until releaseReads(); writes are never held.
+    // Reads wait until releaseReads() and then answer with the value they found when issued;
+    // writes are never held.
     void holdReads();
     void releaseReads();
     // Every later access throws this failure (or none again with std::nullopt).
