@@ -12,8 +12,7 @@ std::shared_ptr<GuidePreference> GuidePreference::create(QString key,
 
 GuidePreference::GuidePreference(QString key, std::shared_ptr<PreferenceStore> store)
     : _key(std::move(key)), _store(std::move(store))
-{
-}
+{}
 
 QCoro::Task<bool> GuidePreference::readSeen()
 {

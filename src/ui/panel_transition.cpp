@@ -4,8 +4,7 @@
 
 namespace vesk {
 
-PanelTransitionState::PanelTransitionState(QObject* parent)
-    : QObject(parent), _controller(240, 0)
+PanelTransitionState::PanelTransitionState(QObject* parent) : QObject(parent), _controller(240, 0)
 {
     connect(&_controller, &AnimationValue::valueChanged, this,
             &PanelTransitionState::progressChanged);

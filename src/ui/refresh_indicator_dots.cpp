@@ -35,7 +35,8 @@ QPointF refreshDotOffset(int index, bool orbiting, qreal blend, qreal wave)
     const qreal i = index;
     if (orbiting) {
         const qreal angle = tau * (wave + i / 3);
-        return QPointF(blend * (14 * std::cos(angle) - (24 * i - 24)), blend * 14 * std::sin(angle));
+        return QPointF(blend * (14 * std::cos(angle) - (24 * i - 24)),
+                       blend * 14 * std::sin(angle));
     }
     return QPointF(0, blend * 6 * std::sin(tau * (wave - i / 3)));
 }

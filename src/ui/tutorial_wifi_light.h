@@ -16,8 +16,8 @@ class TutorialWifiLightState : public QObject {
     // Index in the ModelTutorialDemo order; -1 for none.
     Q_PROPERTY(int demo READ demoIndex WRITE setDemoIndex NOTIFY demoChanged)
     // Follows the application's setting; the module view may set it itself.
-    Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY
-                   reducedMotionChanged)
+    Q_PROPERTY(
+        bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
     Q_PROPERTY(qreal phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool running READ running NOTIFY phaseChanged)
 

@@ -46,8 +46,7 @@ void QmlFixture::setContextProperty(const QString& name, const QVariant& value)
     _context->setContextProperty(name, value);
 }
 
-QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialProperties,
-                             bool fill)
+QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialProperties, bool fill)
 {
     QQmlComponent component(_engine.get());
     if (source.startsWith(QLatin1String("import"))) {
@@ -62,7 +61,8 @@ QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialPr
     QObject* object = component.beginCreate(_context.get());
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
-        ADD_FAILURE() << "component did not make an item: " << component.errorString().toStdString();
+        ADD_FAILURE() << "component did not make an item: "
+                      << component.errorString().toStdString();
         delete object;
         return nullptr;
     }

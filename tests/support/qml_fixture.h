@@ -36,8 +36,7 @@ public:
                      bool fill = true);
     QQuickItem* root() const { return _root; }
 
-    template <typename T = QQuickItem>
-    T* find(const QString& objectName) const
+    template <typename T = QQuickItem> T* find(const QString& objectName) const
     {
         if (_root && _root->objectName() == objectName) {
             if (auto* self = qobject_cast<T*>(_root)) {

@@ -182,7 +182,8 @@ TEST_F(Gallery, PanelTransitions)
     ReducedMotion::instance()->setReduced(true);
     QmlFixture r(QSize(580, 390));
     ASSERT_TRUE(r.load(scene(body)));
-    r.find(QStringLiteral("fade"))->setProperty("child", QVariant::fromValue<QQmlComponent*>(nullptr));
+    r.find(QStringLiteral("fade"))
+        ->setProperty("child", QVariant::fromValue<QQmlComponent*>(nullptr));
     shoot(r, "panel_transition_reduced_hidden_at_once");
 }
 

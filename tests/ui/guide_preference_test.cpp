@@ -73,9 +73,9 @@ TEST(GuidePreference, MarkSeenDuringAPendingReadWins)
 
 TEST(GuidePreference, StoreFailuresFallBackToTheCache)
 {
-    for (auto kind : {PreferenceStoreError::Kind::missingImplementation,
-                      PreferenceStoreError::Kind::platformError,
-                      PreferenceStoreError::Kind::notInitialized}) {
+    for (auto kind :
+         {PreferenceStoreError::Kind::missingImplementation,
+          PreferenceStoreError::Kind::platformError, PreferenceStoreError::Kind::notInitialized}) {
         SCOPED_TRACE(static_cast<int>(kind));
         auto store = std::make_shared<MemoryPreferenceStore>();
         store->failWith(kind);

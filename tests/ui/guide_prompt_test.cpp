@@ -73,7 +73,9 @@ TEST(TutorialMainLabel, FollowsTheStepFlags)
         {"last anchored step finishes before done", {true, true, true}, std::nullopt, "Finish"},
         {"done step continues", {true, true, false}, std::nullopt, "Continue"},
         {"plain anchored step", {true, false, false}, std::nullopt, "Next"},
-        {"a given label wins even in a dialog", {false, false, false}, QStringLiteral("Got it"),
+        {"a given label wins even in a dialog",
+         {false, false, false},
+         QStringLiteral("Got it"),
          "Got it"},
     };
     for (const auto& c : cases) {
@@ -156,8 +158,10 @@ import Vesk
 GuidePrompt { objectName: "prompt"; width: 300; height: 200; title: "Hint" })")));
     auto* prompt = f.find(QStringLiteral("prompt"));
     EXPECT_FALSE(prompt->hasActiveFocus());
-    EXPECT_EQ(evaluate(prompt, QStringLiteral("Accessible.role === Accessible.AlertMessage")), true);
-    EXPECT_EQ(evaluate(prompt, QStringLiteral("Accessible.name")).toString(), QStringLiteral("Hint"));
+    EXPECT_EQ(evaluate(prompt, QStringLiteral("Accessible.role === Accessible.AlertMessage")),
+              true);
+    EXPECT_EQ(evaluate(prompt, QStringLiteral("Accessible.name")).toString(),
+              QStringLiteral("Hint"));
 }
 
 TEST(GuidePrompt, ActionsStandAtTheEndAndWrapFromTheStart)
@@ -258,7 +262,7 @@ TEST(TutorialPager, KeysPageAndClose)
         int key;
         QList<int> expected;
     } cases[] = {
-        {0, Qt::Key_Left, {0}}, {1, Qt::Key_Left, {0}},  {2, Qt::Key_Left, {1}},
+        {0, Qt::Key_Left, {0}},  {1, Qt::Key_Left, {0}},  {2, Qt::Key_Left, {1}},
         {0, Qt::Key_Right, {1}}, {2, Qt::Key_Right, {3}},
     };
     for (const auto& c : cases) {

@@ -172,9 +172,7 @@ Column {
     TrebleClefIcon { objectName: "fallback" }
 })")));
     auto colourOf = [&](const char* name) {
-        return f.findInWindow(QString::fromLatin1(name))
-            ->findChild<TrebleClefPainter*>()
-            ->color();
+        return f.findInWindow(QString::fromLatin1(name))->findChild<TrebleClefPainter*>()->color();
     };
     EXPECT_EQ(colourOf("given"), QColor(Qt::red));
     EXPECT_EQ(colourOf("inherited"), QColor(Qt::green));
@@ -243,7 +241,8 @@ Column {
     width: 300
     MenuSettingRow { objectName: "short"; Rectangle { objectName: "a"; implicitWidth: 80; implicitHeight: 20 } }
     MenuSettingRow { objectName: "tall"; Rectangle { objectName: "b"; implicitWidth: 80; implicitHeight: 70 } }
-})"), {}, false));
+})"),
+                       {}, false));
     auto* shortRow = f.findInWindow(QStringLiteral("short"));
     EXPECT_EQ(shortRow->height(), 48);
     EXPECT_EQ(shortRow->width(), 300);

@@ -53,7 +53,10 @@ protected:
     }
     QQuickItem* content() const { return f.find(QStringLiteral("panelTransitionContent")); }
     int taps() const { return f.root()->property("taps").toInt(); }
-    void tapPanel() { QTest::mouseClick(&f.window(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 50)); }
+    void tapPanel()
+    {
+        QTest::mouseClick(&f.window(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+    }
     // Moves the running animation to `ms` after its start and holds it there.
     static void holdAt(PanelTransitionState* s, int ms)
     {

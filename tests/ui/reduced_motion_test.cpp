@@ -12,7 +12,8 @@ namespace {
 // Sets VESK_REDUCE_MOTION for one test (unset with nullptr) and restores it afterwards.
 class EnvironmentValue {
 public:
-    explicit EnvironmentValue(const char* value) : _saved(qgetenv(name)), _had(qEnvironmentVariableIsSet(name))
+    explicit EnvironmentValue(const char* value)
+        : _saved(qgetenv(name)), _had(qEnvironmentVariableIsSet(name))
     {
         if (value) {
             qputenv(name, value);

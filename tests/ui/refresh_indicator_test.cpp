@@ -41,7 +41,8 @@ TEST(RefreshIndicatorLabel, GivenLabelElseByFlags)
         {{false, false, true, false}, std::nullopt, "Scanning"},
         {{true, true, false, false}, std::nullopt, "Connecting"},
         {{true, true, true, true}, std::nullopt, "Loading 3D model"},
-        {{false, false, false, true}, QStringLiteral("Writing CV assignments"),
+        {{false, false, false, true},
+         QStringLiteral("Writing CV assignments"),
          "Writing CV assignments"},
         {{}, QStringLiteral("Busy"), "Busy"},
     };
@@ -164,7 +165,8 @@ TEST_F(RefreshIndicatorDotsTest, ViewPlacesKeyedDotsAndAnnouncesTheLabel)
     QmlFixture f;
     ASSERT_TRUE(f.load(QStringLiteral(R"(import QtQuick
 import Vesk
-RefreshIndicatorDots { objectName: "dots"; connecting: true })"), {}, false));
+RefreshIndicatorDots { objectName: "dots"; connecting: true })"),
+                       {}, false));
     auto* view = f.find(QStringLiteral("dots"));
     auto* state = view->property("dotsState").value<RefreshIndicatorDotsState*>();
     state->waveAnimation().pause();
@@ -218,9 +220,9 @@ TEST_F(TutorialWifiLightTest, UsbRoleDemosPulseOnce)
         EXPECT_FALSE(light.running());
         EXPECT_EQ(light.phase(), 1);
     }
-    for (auto demo : {ModelTutorialDemo::usbControl, ModelTutorialDemo::bleControl,
-                      ModelTutorialDemo::usbPort, ModelTutorialDemo::funcStart,
-                      ModelTutorialDemo::funcStop}) {
+    for (auto demo :
+         {ModelTutorialDemo::usbControl, ModelTutorialDemo::bleControl, ModelTutorialDemo::usbPort,
+          ModelTutorialDemo::funcStart, ModelTutorialDemo::funcStop}) {
         TutorialWifiLightState light;
         light.setDemo(demo);
         EXPECT_FALSE(light.running());

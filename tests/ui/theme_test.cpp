@@ -13,9 +13,11 @@ TEST(Theme, UsesThePackedJostFaces)
     Theme* theme = Theme::instance();
     ASSERT_TRUE(theme->brandFontLoaded()) << "run tools/install-deps and reconfigure";
     EXPECT_EQ(theme->fontFamily(), QStringLiteral("Jost"));
-    for (const TextStyle& style : {theme->headlineSmall(), theme->bodyMedium(), theme->labelLarge()}) {
+    for (const TextStyle& style :
+         {theme->headlineSmall(), theme->bodyMedium(), theme->labelLarge()}) {
         const QFontInfo info(style.font);
-        EXPECT_TRUE(info.family().startsWith(QStringLiteral("Jost"))) << info.family().toStdString();
+        EXPECT_TRUE(info.family().startsWith(QStringLiteral("Jost")))
+            << info.family().toStdString();
         EXPECT_EQ(info.weight(), style.font.weight());
         EXPECT_EQ(info.pixelSize(), style.font.pixelSize());
     }

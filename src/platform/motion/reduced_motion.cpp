@@ -56,7 +56,8 @@ QCoro::Task<void> ReducedMotion::loadPreference(std::shared_ptr<PreferenceStore>
     }
     QPointer<ReducedMotion> guard(this);
     try {
-        const std::optional<bool> stored = co_await store->getBool(QString::fromLatin1(preferenceKey));
+        const std::optional<bool> stored =
+            co_await store->getBool(QString::fromLatin1(preferenceKey));
         if (guard && stored) {
             setReduced(*stored);
         }

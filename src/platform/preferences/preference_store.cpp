@@ -4,7 +4,6 @@ namespace vesk {
 
 PreferenceStoreError::PreferenceStoreError(Kind kind, QString message)
     : VeskError(std::move(message)), _kind(kind)
-{
-}
+{}
 
 } // namespace vesk

@@ -9,8 +9,9 @@ namespace {
 
 QString statusText(QSettings::Status status)
 {
-    return status == QSettings::AccessError ? QStringLiteral("the preference file cannot be accessed")
-                                            : QStringLiteral("the preference file is malformed");
+    return status == QSettings::AccessError
+               ? QStringLiteral("the preference file cannot be accessed")
+               : QStringLiteral("the preference file is malformed");
 }
 
 } // namespace
@@ -19,13 +20,11 @@ SettingsPreferenceStore::SettingsPreferenceStore()
     : _settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                             QCoreApplication::organizationName(),
                                             QCoreApplication::applicationName()))
-{
-}
+{}
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& filePath)
     : _settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+{}
 
 std::optional<QVariant> SettingsPreferenceStore::readValue(const QString& key)
 {
@@ -116,7 +115,8 @@ QCoro::Task<std::optional<QStringList>> SettingsPreferenceStore::getStringList(Q
         }
         co_return list;
     }
-    throw TypeError(QStringLiteral("preference ") + key + QStringLiteral(" is not a list of texts"));
+    throw TypeError(QStringLiteral("preference ") + key +
+                    QStringLiteral(" is not a list of texts"));
 }
 
 QCoro::Task<void> SettingsPreferenceStore::setBool(QString key, bool value)

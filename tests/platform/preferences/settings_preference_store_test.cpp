@@ -44,8 +44,7 @@ TEST(SettingsPreferenceStore, RemoveDeletesTheKey)
     SettingsPreferenceStore store(path);
     runTask(store.setBool(QStringLiteral("seen"), true));
     runTask(store.remove(QStringLiteral("seen")));
-    EXPECT_EQ(runTask(SettingsPreferenceStore(path).getBool(QStringLiteral("seen"))),
-              std::nullopt);
+    EXPECT_EQ(runTask(SettingsPreferenceStore(path).getBool(QStringLiteral("seen"))), std::nullopt);
 }
 
 TEST(SettingsPreferenceStore, AValueOfAnotherKindIsATypeError)
@@ -53,7 +52,8 @@ TEST(SettingsPreferenceStore, AValueOfAnotherKindIsATypeError)
     QTemporaryDir dir;
     SettingsPreferenceStore store(dir.filePath(QStringLiteral("prefs.ini")));
     runTask(store.setString(QStringLiteral("text"), QStringLiteral("maybe")));
-    runTask(store.setStringList(QStringLiteral("list"), {QStringLiteral("a"), QStringLiteral("b")}));
+    runTask(
+        store.setStringList(QStringLiteral("list"), {QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_THROW(runTask(store.getBool(QStringLiteral("text"))), TypeError);
     EXPECT_THROW(runTask(store.getString(QStringLiteral("list"))), TypeError);
 }
