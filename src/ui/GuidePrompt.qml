@@ -40,6 +40,10 @@ FocusScope {
         if (!compact)
             forceActiveFocus();
     }
+    onVisibleChanged: {
+        if (visible && !compact)
+            forceActiveFocus();
+    }
 
     // Dialog form: the page below can neither be seen clearly nor reached.
     Rectangle {

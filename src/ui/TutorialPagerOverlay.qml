@@ -21,6 +21,7 @@ FocusScope {
 
     focus: true
     Component.onCompleted: forceActiveFocus()
+    onVisibleChanged: if (visible) forceActiveFocus()
 
     function requestPage(index) {
         if (root.showPage)

@@ -1,3 +1,4 @@
+#include "support/qml_fixture.h"
 #include "ui/prompt_placement.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,33 @@ TEST(PromptPlacement, RelayoutsOnlyWhenTargetOrRegionChanges)
     EXPECT_FALSE(a.shouldRelayout(a));
     EXPECT_TRUE((PromptPlacement{edges(0, 0, 10, 11), a.region}.shouldRelayout(a)));
     EXPECT_TRUE((PromptPlacement{a.target, edges(0, 22, 100, 101)}.shouldRelayout(a)));
+}
+
+TEST(PromptPlacementLayout, PlacesItsCardBesideTheTarget)
+{
+    vesk::test::QmlFixture f(QSize(1000, 700));
+    ASSERT_TRUE(f.load(QStringLiteral(R"(import QtQuick
+import Vesk
+PromptPlacementLayout {
+    safeArea: Qt.rect(0, 0, 1000, 700)
+    target: Qt.rect(400, 100, 200, 100)
+    Rectangle { objectName: "card"; implicitWidth: 500; implicitHeight: 150 }
+})")));
+    auto* layout = f.root();
+    auto* card = f.find(QStringLiteral("card"));
+    f.render();
+    // Capped to 340 wide, below the target, centred on it.
+    EXPECT_EQ(card->size(), QSizeF(340, 150));
+    EXPECT_EQ(card->position(), QPointF(330, 212));
+
+    // The target moves to the bottom edge: the card goes above it.
+    layout->setProperty("target", QRectF(400, 600, 200, 100));
+    f.render();
+    EXPECT_EQ(layout->property("region").toRectF(), edges(0, 0, 1000, 588));
+    EXPECT_EQ(card->position(), QPointF(330, 438));
+
+    // A card that grows is placed again.
+    card->setImplicitHeight(300);
+    f.render();
+    EXPECT_EQ(card->position(), QPointF(330, 288));
 }
