@@ -12,6 +12,9 @@ Button {
     rightPadding: ActionButtonStyle.horizontalPadding
     topPadding: ActionButtonStyle.verticalPadding
     bottomPadding: ActionButtonStyle.verticalPadding
+    // Same outer height as the style's text buttons, so a row of both lines up.
+    topInset: 4
+    bottomInset: 4
     font: Theme.labelLarge.font
 
     contentItem: Text {

@@ -78,7 +78,7 @@ TEST_F(Gallery, ThemeAndButtons)
 
 TEST_F(Gallery, GuidePrompts)
 {
-    QmlFixture f(QSize(820, 520));
+    QmlFixture f(QSize(820, 580));
     ASSERT_TRUE(f.load(scene(R"(
         Rectangle { id: target; x: 40; y: 40; width: 120; height: 60; radius: 8; color: "#c9d3dc" }
         WithPortGlow { x: 40; y: 40; width: 120; height: 60; active: true; Item {} }
