@@ -6,25 +6,28 @@ VeskError::VeskError(QString text) : _text(std::move(text)), _utf8(_text.toStdSt
 
 ProtocolException::ProtocolException(QString reason)
     : VeskError(QStringLiteral("ProtocolException: ") + reason), _reason(std::move(reason))
-{
-}
+{}
 
 CommandException::CommandException(int code, PayloadMap details)
     : VeskError(QStringLiteral("Module error (code %1).").arg(code)), _code(code),
       _details(std::move(details))
-{
-}
+{}
 
 StateError::StateError(QString message)
     : VeskError(QStringLiteral("Bad state: ") + message), _message(std::move(message))
-{
-}
+{}
 
 FormatError::FormatError(QString message) : VeskError(std::move(message)) {}
 
 TypeError::TypeError(QString message) : VeskError(std::move(message)) {}
 
 TimeoutError::TimeoutError(QString message) : VeskError(std::move(message)) {}
+
+UnsupportedOperationError::UnsupportedOperationError(QString message)
+    : VeskError(std::move(message))
+{}
+
+RangeError::RangeError(QString message) : VeskError(std::move(message)) {}
 
 QString errorText(const std::exception& error)
 {

@@ -72,6 +72,18 @@ public:
     explicit TimeoutError(QString message);
 };
 
+// The module's firmware cannot do the operation; the text is the message alone.
+class UnsupportedOperationError : public VeskError {
+public:
+    explicit UnsupportedOperationError(QString message);
+};
+
+// An argument outside its allowed range; the text is the message alone.
+class RangeError : public VeskError {
+public:
+    explicit RangeError(QString message);
+};
+
 // Text form of any exception, as the view models show it.
 QString errorText(const std::exception& error);
 QString errorText(std::exception_ptr error);

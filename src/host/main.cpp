@@ -1,15 +1,57 @@
-// Program entry: hosts the application's QML root in one window.
+// Program entry: registers the native plug-ins and the firmware host on the platform side of the
+// messenger, then starts the application's QML root in its one window. Closing it quits.
+#include "host/alsa_midi_system.h"
+#include "host/bundled_firmware_host.h"
+#include "host/main_window.h"
+#include "host/midi_control.h"
+#include "host/plugin_registry.h"
+#include "host/qv_vesk_usb_plugin.h"
+#include "platform/channels/in_process_messenger.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
+
+namespace {
+
+using namespace vesk::host;
+
+GeneratedPlugins hostPlugins()
+{
+    GeneratedPlugins plugins;
+    plugins.usbControl = [](PluginRegistrar& registrar) {
+        QvVeskUsbPlugin::registerWith(
+            registrar,
+            std::make_shared<AlsaMidiSystem>(QString::fromLatin1(MIDIControl::clientName),
+                                             QString::fromLatin1(MIDIControl::outputPortName)));
+    };
+    // Slots for the platform services the application reaches through the engine: they hand it
+    // the preference store (QSettings), the BLE central (Qt Bluetooth) and the URL opener
+    // (QDesktopServices). Their plug-ins are not part of this build yet, so the slots stay empty
+    // and registration notes them in the log.
+    plugins.preferenceStore = {};
+    plugins.bleCentral = {};
+    plugins.urlLauncher = {};
+    return plugins;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vesk Control"));
     QGuiApplication::setOrganizationName(QStringLiteral("QV"));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // The registry keeps the plug-ins as long as the engine; the window keeps the firmware host.
+    auto messenger = vesk::InProcessMessenger::shared();
+    auto platformSide = vesk::InProcessMessenger::platformSide(messenger);
+    HostPluginRegistry registry(platformSide);
+    MainWindow window(platformSide);
+    window.load(registry, hostPlugins(), bundledResourcesFolder());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

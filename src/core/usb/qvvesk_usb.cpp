@@ -1,0 +1,305 @@
+#include "core/usb/qvvesk_usb.h"
+
+#include "core/errors.h"
+#include "platform/async/time_limit.h"
+#include "platform/channels/in_process_messenger.h"
+
+#include <QDebug>
+
+namespace vesk {
+
+namespace {
+
+UsbMidiControlTransport*& activeSlot()
+{
+    static UsbMidiControlTransport* active = nullptr;
+    return active;
+}
+
+QCoro::Task<std::vector<DiscoveredDevice>> listDevices(MethodChannel channel)
+{
+    // Named tasks: g++ 12 mishandles non-trivial temporaries inside a co_await operand.
+    auto call = channel.invokeMethod(QStringLiteral("devices"));
+    const ChannelValue result = co_await std::move(call);
+    std::vector<DiscoveredDevice> devices;
+    if (result.isNull()) {
+        co_return devices;
+    }
+    const ChannelList* entries = result.asList();
+    if (entries == nullptr) {
+        throw TypeError(QStringLiteral("USB device list is not a list"));
+    }
+    for (const ChannelValue& entry : *entries) {
+        const ChannelMap* map = entry.asMap();
+        if (map == nullptr) {
+            throw TypeError(QStringLiteral("USB device entry is not a map"));
+        }
+        const ChannelValue* id = map->find(u"id");
+        const ChannelValue* name = map->find(u"name");
+        if (id == nullptr || id->asText() == nullptr) {
+            throw TypeError(QStringLiteral("USB device entry has no text \"id\""));
+        }
+        if (name == nullptr || name->asText() == nullptr) {
+            throw TypeError(QStringLiteral("USB device entry has no text \"name\""));
+        }
+        devices.push_back(DiscoveredDevice{*id->asText()});
+    }
+    co_return devices;
+}
+
+QCoro::Task<void> callIgnoringResult(MethodChannel channel, QString method, ChannelValue argument)
+{
+    auto call = channel.invokeMethod(std::move(method), std::move(argument));
+    co_await std::move(call);
+}
+
+QCoro::Task<QByteArray> exchangeFrame(MethodChannel channel, QByteArray frame)
+{
+    auto call = channel.invokeMethod(QStringLiteral("exchange"), ChannelValue::bytes(frame));
+    const ChannelValue result = co_await std::move(call);
+    if (result.isNull()) {
+        throw StateError(QStringLiteral("Empty response from USB"));
+    }
+    const QByteArray* reply = result.asBytes();
+    if (reply == nullptr) {
+        throw TypeError(QStringLiteral("USB reply is not byte data"));
+    }
+    co_return *reply;
+}
+
+QCoro::Task<bool> queryConnected(MethodChannel channel)
+{
+    auto call = channel.invokeMethod(QStringLiteral("connected"));
+    const ChannelValue result = co_await std::move(call);
+    if (result.isNull()) {
+        co_return false;
+    }
+    const std::optional<bool> connected = result.asBoolean();
+    if (!connected) {
+        throw TypeError(QStringLiteral("USB connection state is not a truth value"));
+    }
+    co_return *connected;
+}
+
+} // namespace
+
+// --- UsbMidiControlBackend ---
+
+UsbMidiControlBackend::UsbMidiControlBackend(std::shared_ptr<ChannelMessenger> messenger)
+    : _channel(usbControlChannelName, std::move(messenger))
+{}
+
+std::shared_ptr<const UsbMidiControlBackend> UsbMidiControlBackend::shared()
+{
+    static const auto* instance = new std::shared_ptr<const UsbMidiControlBackend>(
+        std::make_shared<const UsbMidiControlBackend>(
+            InProcessMessenger::applicationSide(InProcessMessenger::shared())));
+    return *instance;
+}
+
+QCoro::Task<std::vector<DiscoveredDevice>> UsbMidiControlBackend::devices() const
+{
+    return listDevices(_channel);
+}
+
+QCoro::Task<void> UsbMidiControlBackend::open(QString path) const
+{
+    return callIgnoringResult(
+        _channel, QStringLiteral("open"),
+        ChannelValue::map(ChannelMap{{QStringLiteral("path"), ChannelValue::text(path)}}));
+}
+
+QCoro::Task<QByteArray> UsbMidiControlBackend::exchange(QByteArray frame) const
+{
+    return exchangeFrame(_channel, std::move(frame));
+}
+
+QCoro::Task<bool> UsbMidiControlBackend::connected() const
+{
+    return queryConnected(_channel);
+}
+
+QCoro::Task<void> UsbMidiControlBackend::close() const
+{
+    return callIgnoringResult(_channel, QStringLiteral("close"), {});
+}
+
+// --- UsbMidiControlTransport ---
+
+UsbMidiControlTransport::UsbMidiControlTransport(
+    QString path, std::shared_ptr<Clock> clock, std::shared_ptr<VisibilitySource> visibility,
+    std::shared_ptr<const UsbMidiControlBackend> backend)
+    : _path(std::move(path)), _clock(std::move(clock)), _visibility(std::move(visibility)),
+      _backend(std::move(backend))
+{}
+
+UsbMidiControlTransport::~UsbMidiControlTransport()
+{
+    cancelPoll();
+    if (activeSlot() == this) {
+        activeSlot() = nullptr;
+    }
+}
+
+const UsbMidiControlTransport* UsbMidiControlTransport::activeUsbTransport()
+{
+    return activeSlot();
+}
+
+std::shared_ptr<UsbMidiControlTransport> UsbMidiControlTransport::self()
+{
+    return std::static_pointer_cast<UsbMidiControlTransport>(shared_from_this());
+}
+
+QCoro::Task<void> UsbMidiControlTransport::open()
+{
+    auto self = this->self();
+    if (activeSlot() != nullptr) {
+        throw StateError(QStringLiteral("A USB Control connection is already in use"));
+    }
+    activeSlot() = this;
+    const uint64_t generation = ++_generation;
+    SharedCompletion<void> opening;
+    _opening = opening;
+    detail::forwardOutcome(_backend->open(_path), opening);
+    std::exception_ptr failure;
+    try {
+        co_await opening;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _opening.reset();
+    if (failure) {
+        if (_generation == generation && activeSlot() == this) {
+            activeSlot() = nullptr;
+        }
+        std::rethrow_exception(failure);
+    }
+    if (_generation != generation) {
+        throw StateError(QStringLiteral("Connection closed"));
+    }
+    pollConnected(generation);
+}
+
+void UsbMidiControlTransport::pollConnected(uint64_t generation)
+{
+    const int64_t delay =
+        _visibility && _visibility->isHidden() ? usbPollHiddenMs : usbPollVisibleMs;
+    std::weak_ptr<UsbMidiControlTransport> weak = self();
+    _pollTimer = _clock->startTimer(delay, [weak, generation] {
+        if (auto transport = weak.lock()) {
+            transport->checkConnected(generation);
+        }
+    });
+}
+
+QCoro::Task<void> UsbMidiControlTransport::checkConnected(uint64_t generation)
+{
+    auto self = this->self();
+    bool connected = false;
+    bool queryFailed = false;
+    try {
+        connected = co_await _backend->connected();
+    } catch (...) {
+        queryFailed = true;
+    }
+    if (_generation != generation) {
+        co_return;
+    }
+    if (connected && !queryFailed) {
+        pollConnected(generation);
+        co_return;
+    }
+    try {
+        co_await close();
+    } catch (const std::exception& e) {
+        // Nobody awaits the poll: the lost connection was already reported by the close.
+        if (!queryFailed) {
+            qWarning().noquote() << "USB control close failed:" << errorText(e);
+        }
+    }
+}
+
+QCoro::Task<QByteArray> UsbMidiControlTransport::request(QByteArray frame)
+{
+    auto self = this->self();
+    if (!_pollTimer) {
+        throw StateError(QStringLiteral("USB not connected"));
+    }
+    const uint64_t generation = _generation;
+    QByteArray reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await _backend->exchange(std::move(frame));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (_generation == generation) {
+            try {
+                co_await close();
+            } catch (...) {
+                // The exchange's own failure is what the caller needs.
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    if (_generation != generation) {
+        throw StateError(QStringLiteral("Connection closed"));
+    }
+    co_return reply;
+}
+
+void UsbMidiControlTransport::cancelPoll()
+{
+    if (_pollTimer) {
+        _clock->cancelTimer(*_pollTimer);
+        _pollTimer.reset();
+    }
+}
+
+QCoro::Task<void> UsbMidiControlTransport::close()
+{
+    auto self = this->self();
+    if (activeSlot() != this) {
+        co_return;
+    }
+    if (!_closing) {
+        SharedCompletion<void> closing;
+        _closing = closing;
+        detail::forwardOutcome(closeSequence(), closing);
+    }
+    const SharedCompletion<void> closing = *_closing;
+    co_await closing;
+}
+
+QCoro::Task<void> UsbMidiControlTransport::closeSequence()
+{
+    auto self = this->self();
+    ++_generation;
+    cancelPoll();
+    if (_opening) {
+        const SharedCompletion<void> opening = *_opening;
+        try {
+            co_await opening;
+        } catch (...) {
+            // The open reports its own failure.
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        co_await _backend->close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (activeSlot() == this) {
+        activeSlot() = nullptr;
+    }
+    _closing.reset();
+    emit events();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,93 @@
+#include "host/bundled_firmware_host.h"
+
+#include "host/firmware_scan.h"
+#include "platform/channels/main_thread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vesk::host {
+
+std::shared_ptr<BundledFirmwareHost>
+BundledFirmwareHost::create(std::shared_ptr<ChannelMessenger> messenger,
+                            std::optional<QString> resourcesFolder)
+{
+    std::shared_ptr<BundledFirmwareHost> host(
+        new BundledFirmwareHost(std::move(messenger), std::move(resourcesFolder)));
+    std::weak_ptr<BundledFirmwareHost> weak = host;
+    host->_channel.setMethodCallHandler([weak](MethodCall call, MethodResult result) {
+        auto self = weak.lock();
+        if (!self) {
+            result.notImplemented();
+            return;
+        }
+        self->handleFirmwareCall(std::move(call), std::move(result));
+    });
+    return host;
+}
+
+BundledFirmwareHost::BundledFirmwareHost(std::shared_ptr<ChannelMessenger> messenger,
+                                         std::optional<QString> resourcesFolder)
+    : _resourcesFolder(std::move(resourcesFolder)), _queue(QString::fromLatin1(channelName)),
+      _channel(QString::fromLatin1(channelName), std::move(messenger))
+{}
+
+BundledFirmwareHost::~BundledFirmwareHost()
+{
+    _channel.setMethodCallHandler({});
+}
+
+void BundledFirmwareHost::handleFirmwareCall(MethodCall call, MethodResult result)
+{
+    if (call.method != QLatin1String("findFirmware") &&
+        call.method != QLatin1String("newerFirmwareVersion")) {
+        result.notImplemented();
+        return;
+    }
+    // The queued work carries what it needs, so it runs to its end even if the host goes.
+    _queue.dispatch([call = std::move(call), result, folder = _resourcesFolder] {
+        resolveFirmware(call, result, folder);
+    });
+}
+
+void BundledFirmwareHost::resolveFirmware(const MethodCall& call, const MethodResult& result,
+                                          const std::optional<QString>& resourcesFolder)
+{
+    ChannelValue reply;
+    std::optional<QString> failure;
+    try {
+        const QString* version = call.arguments.asText();
+        if (!version) {
+            throw makeFirmwareError(QStringLiteral("Invalid firmware version."));
+        }
+        if (!resourcesFolder) {
+            throw makeFirmwareError(QStringLiteral("Application resources unavailable."));
+        }
+        reply = scanBundledFirmware(*resourcesFolder + QStringLiteral("/Firmware"), *version,
+                                    call.method == QLatin1String("findFirmware"));
+    } catch (const HostError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    postToMainThread([result, reply = std::move(reply), failure = std::move(failure)] {
+        if (failure) {
+            result.error(QString::fromLatin1(errorCode), *failure);
+        } else {
+            result.success(reply);
+        }
+    });
+}
+
+std::optional<QString> bundledResourcesFolder()
+{
+    const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/" VESK_RESOURCES_RELATIVE));
+    if (!QFileInfo(path).isDir()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace vesk::host
