@@ -5,6 +5,7 @@
 
 #include "connection/data/transports/mock/mock_device.h"
 #include "connection/data/transports/mock/mock_transport.h"
+#include "connection/session_mock/session_requests.h"
 #include "core/device_session/device_session.h"
 #include "core/errors.h"
 #include "support/fault_transport.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -86,6 +88,7 @@ protected:
         mock = std::make_shared<MockTransport>(device, clock, moduleStartMicros);
         wire = std::make_shared<FaultTransport>(mock, clock);
         session = DeviceSession::create(wire, clock);
+        requests = std::make_shared<SessionRequests>(session);
     }
 
     DeviceInfo open() { return run(session->confirmDeviceSession()); }
@@ -141,6 +144,15 @@ protected:
         return session->runSerialized<ConfigSnapshot>(std::move(op));
     }
 
+    // One of the operations written over the session's request primitives, as one queued
+    // operation of the session.
+    template <typename T>
+    QCoro::Task<T> queued(std::function<QCoro::Task<T>(std::shared_ptr<SessionRequests>)> body)
+    {
+        DeviceSession::Operation<T> op = [r = requests, body] { return body(r); };
+        return session->runSerialized<T>(std::move(op));
+    }
+
     // Commands sent on this connection since the last call.
     Commands sent()
     {
@@ -155,6 +167,7 @@ protected:
     std::shared_ptr<MockTransport> mock;
     std::shared_ptr<FaultTransport> wire;
     std::shared_ptr<DeviceSession> session;
+    std::shared_ptr<SessionRequests> requests;
 
 private:
     size_t _seen = 0;
