@@ -3,6 +3,9 @@
 // reply is taken for another request's, and the next request works.
 
 #include "connection/session_mock/session_mock_fixture.h"
+#include "core/models/aux_operations.h"
+#include "core/models/cv_assignment_operations.h"
+#include "core/models/cv_stream.h"
 #include "platform/async/time_limit.h"
 
 #include <functional>
@@ -78,38 +81,125 @@ protected:
         int64_t command;
         // Sends the request; its failure text or "ok".
         std::function<QCoro::Task<QString>()> send;
-        // Checks a successful answer against what the module holds.
-        std::function<void()> checkAgain;
+        // Checks that the next request works and sees the module's true state, given whether
+        // the module handled the spoiled request and whether the link survived it.
+        std::function<void(bool handled, bool sameLink)> checkAgain;
     };
 
     ConfigSnapshot config() { return run(session->readConfig()); }
+    std::optional<std::vector<CvAssignment>> assignments()
+    {
+        return run(queued<std::optional<std::vector<CvAssignment>>>(
+            [](std::shared_ptr<SessionRequests> r) { return readCvAssignments(r); }));
+    }
+    QCoro::Task<std::vector<CvAssignment>> writeGate()
+    {
+        return queued<std::vector<CvAssignment>>([](std::shared_ptr<SessionRequests> r) {
+            return writeCvAssignment(r, 1, gate(), std::nullopt);
+        });
+    }
+    QCoro::Task<CvStreamRecord> stream(PayloadMap request)
+    {
+        return queued<CvStreamRecord>([request](std::shared_ptr<SessionRequests> r) {
+            return sendCvStreamCommand(r, request);
+        });
+    }
+    CvStreamStatus streamStatus()
+    {
+        return run(session->requestIfSupported<CvStreamStatus>(commandNumber(Command::cvStream),
+                                                               &decodeCvStreamStatus,
+                                                               cvStreamStatusRequest()))
+            .value_or(CvStreamStatus{});
+    }
+    QCoro::Task<MidiMonitorBatch> monitor(int64_t cursor)
+    {
+        return queued<MidiMonitorBatch>([cursor](std::shared_ptr<SessionRequests> r) {
+            return readMidiMonitor(r, cursor, MidiMonitorFilter::all, 6, std::nullopt);
+        });
+    }
+    QCoro::Task<std::optional<BleMidiState>> bleState()
+    {
+        return session->requestIfSupported<BleMidiState>(commandNumber(Command::bleMidi),
+                                                         &decodeBleMidiState);
+    }
+    static CvAssignment gate()
+    {
+        CvAssignment a;
+        a.event = CvEvent::noteGate;
+        a.inputs = 4;
+        return a;
+    }
 
     std::vector<Request> requests()
     {
         return {
             {"open", 1, [this] { return outcome(ignore(session->confirmDeviceSession())); },
-             [this] { EXPECT_EQ(session->sessionId(), 1); }},
+             [this](bool, bool) { EXPECT_EQ(session->sessionId(), 1); }},
             {"device information", 1, [this] { return outcome(session->readInfo()); },
-             [this] { EXPECT_EQ(run(session->readInfo()).model, QStringLiteral("QV Vesk Mock")); }},
+             [this](bool, bool) {
+                 EXPECT_EQ(run(session->readInfo()).model, QStringLiteral("QV Vesk Mock"));
+             }},
             {"configuration read", 3, [this] { return outcome(session->readConfig()); },
-             [this] { EXPECT_EQ(config().internalBpm, 120); }},
+             [this](bool, bool) { EXPECT_EQ(config().internalBpm, 120); }},
             {"tempo write", 4, [this] { return outcome(session->writeInternalBpm(150, 0)); },
-             [this] {
+             [this](bool handled, bool) {
                  const ConfigSnapshot now = config();
+                 EXPECT_EQ(now.revision, handled ? 1 : 0);
+                 EXPECT_EQ(now.internalBpm, handled ? 150 : 120);
                  EXPECT_EQ(run(session->writeInternalBpm(160, now.revision)).revision,
                            now.revision + 1);
                  EXPECT_EQ(config().internalBpm, 160);
              }},
             {"combined status", 28, [this] { return outcome(session->readStatus()); },
-             [this] {
+             [this](bool, bool) {
                  const auto status = run(session->readStatus());
                  ASSERT_TRUE(status) << "a fault must not make the command look unknown";
                  EXPECT_EQ(status->usb.product, QStringLiteral("QV Vesk USB Control"));
              }},
             {"activity", 17, [this] { return outcome(session->readActivity()); },
-             [this] {
+             [this](bool, bool) {
                  EXPECT_EQ(run(session->readActivity()).cv, 0);
                  EXPECT_TRUE(session->cvActivitySupported);
+             }},
+            {"CV assignment read", 31,
+             [this] {
+                 return outcome(queued<std::optional<std::vector<CvAssignment>>>(
+                     [](std::shared_ptr<SessionRequests> r) { return readCvAssignments(r); }));
+             },
+             [this](bool, bool) {
+                 const auto list = assignments();
+                 ASSERT_TRUE(list);
+                 EXPECT_EQ((*list)[0].event, CvEvent::notePitch);
+                 EXPECT_EQ(session->gamepadAssignmentsSupported, true)
+                     << "a fault is not taken for an older module";
+             }},
+            {"CV assignment write", 32, [this] { return outcome(writeGate()); },
+             [this](bool handled, bool) {
+                 const auto list = assignments();
+                 ASSERT_TRUE(list);
+                 EXPECT_EQ((*list)[1], handled ? gate() : unassignedCvAssignment);
+                 EXPECT_EQ(run(writeGate())[1], gate());
+             }},
+            {"CV stream lease", 24, [this] { return outcome(stream(cvStreamLeaseRequest())); },
+             [this](bool handled, bool sameLink) {
+                 // A lease whose answer was lost is still held; the status tells which.
+                 const int64_t held = streamStatus().stream.lease;
+                 EXPECT_EQ(held, handled && sameLink ? 1 : 0);
+                 if (held != 0) {
+                     run(stream(cvStreamReleaseRequest(held)));
+                 }
+                 EXPECT_NE(run(stream(cvStreamLeaseRequest())).lease, 0);
+             }},
+            {"MIDI monitor", 6, [this] { return outcome(monitor(0)); },
+             [this](bool handled, bool) {
+                 const MidiMonitorBatch batch = run(monitor(handled ? 1 : 0));
+                 EXPECT_EQ(batch.latest, handled ? 2 : 1) << "each handled poll made one event";
+                 EXPECT_EQ(batch.events.size(), 1u);
+             }},
+            {"BLE MIDI state", 34, [this] { return outcome(bleState()); },
+             [this](bool, bool) {
+                 EXPECT_EQ(run(bleState()), BleMidiState{})
+                     << "a fault must not make the command look unknown";
              }},
         };
     }
@@ -155,9 +245,7 @@ TEST_F(FaultMatrixTest, EveryFaultOnEveryKindOfRequest)
             }
             EXPECT_TRUE(session->pendingRequests() == 0);
 
-            const bool wrote = std::string(request.name) == "tempo write" && fault.reachesModule;
-            EXPECT_EQ(config().revision, wrote ? 1 : 0) << "the module handled the request";
-            request.checkAgain();
+            request.checkAgain(fault.reachesModule, !lost);
         }
     }
 }
