@@ -70,7 +70,6 @@ QCoro::Task<std::optional<std::vector<CvAssignment>>> CvLearn::listen()
         if (abandoned()) {
             co_return Result();
         }
-        const bool notesBefore = _recogniser.noteSource().has_value();
         CvLearnStep step;
         std::exception_ptr failure;
         try {
@@ -78,7 +77,7 @@ QCoro::Task<std::optional<std::vector<CvAssignment>>> CvLearn::listen()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!notesBefore && _recogniser.noteSource()) {
+        if (!notes && _recogniser.noteSource()) {
             settleDeadline.reset();
             _callbacks.noteStarted();
         }
