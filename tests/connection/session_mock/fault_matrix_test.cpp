@@ -6,6 +6,7 @@
 #include "core/models/aux_operations.h"
 #include "core/models/cv_assignment_operations.h"
 #include "core/models/cv_stream.h"
+#include "core/models/wifi_scan.h"
 #include "platform/async/time_limit.h"
 
 #include <functional>
@@ -130,7 +131,7 @@ protected:
         return a;
     }
 
-    std::vector<Request> requests()
+    std::vector<Request> kindsOfRequest()
     {
         return {
             {"open", 1, [this] { return outcome(ignore(session->confirmDeviceSession())); },
@@ -207,12 +208,12 @@ protected:
 
 TEST_F(FaultMatrixTest, EveryFaultOnEveryKindOfRequest)
 {
-    const size_t rows = requests().size();
+    const size_t rows = kindsOfRequest().size();
     for (const FaultCase& fault : faults) {
         for (size_t row = 0; row < rows; ++row) {
             device = std::make_shared<MockDevice>(clock);
             connect();
-            const Request request = requests()[row];
+            const Request request = kindsOfRequest()[row];
             SCOPED_TRACE(std::string(fault.name) + " on " + request.name);
             const bool opening = std::string(request.name) == "open";
             if (!opening) {
@@ -329,6 +330,48 @@ TEST_F(FaultMatrixTest, AReplyAfterTheConnectionEndedIsDropped)
         connect();
         open();
         EXPECT_EQ(config().internalBpm, 150) << "the module had handled it";
+    }
+}
+
+// A scan is several requests inside a 7 s window: a fault on any of them ends the scan with its
+// own failure, a reply later than the window ends it with the window's, and the next scan works.
+TEST_F(FaultMatrixTest, AWifiScanEndsWithinItsWindow)
+{
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"start: checksum bit", {Fault::flipCrcBit, 10}, QStringLiteral("ProtocolException: crc")},
+        {"start: restarted module",
+         {Fault::restartedModule, 10},
+         QStringLiteral("Module error (code 8).")},
+        {"page: dropped reply", {Fault::dropReply, 11}, QStringLiteral("Reply timed out")},
+        {"page: late, within the window", late(1000), QStringLiteral("ok")},
+        {"page: later than the window", late(7500), QStringLiteral("Wi-Fi scan timed out")},
+        {"page: another command", {Fault::wrongCommand, 11}, correlation},
+        {"page: disconnect",
+         {Fault::disconnect, 11},
+         QStringLiteral("Bad state: Mock disconnected")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        open();
+        FaultPlan plan = c.plan;
+        if (plan.fault == Fault::lateReply) {
+            plan.command = 11;
+        }
+        wire->inject(plan);
+        EXPECT_EQ(run(outcome(scanWifiNetworks(requests, *clock, [] { return false; }))), c.text);
+        drainEvents();
+        if (!session->isConnected()) {
+            run(session->close());
+            connect();
+            open();
+        }
+        EXPECT_EQ(run(scanWifiNetworks(requests, *clock, [] { return false; })).size(), 2u);
     }
 }
 
