@@ -93,7 +93,13 @@ TEST_F(SessionTest, BadFramesAreRefusedBeforeAnythingIsQueued)
     }
     held.complete();
     run(std::move(busy));
+
+    // Eight full frames do not fit one request's payload: refused in its turn, unsent.
+    const Frames tooMany(8, std::vector<int64_t>(8, 0));
+    EXPECT_EQ(failure(session->writeCvStreamSamples(5, tooMany, 1000, 250)),
+              "ProtocolException: cbor");
     EXPECT_EQ(sentCommands(), (Commands{17}));
+    EXPECT_TRUE(session->isConnected());
 }
 
 TEST_F(SessionTest, TheAbsorbingReleaseEndsTheSessionWhenItFails)
