@@ -21,8 +21,6 @@ inline constexpr int64_t bleMidiMaxScanEntries = 12;
 enum class BleMidiPhase { idle = 0, scanning, connecting, ready, waiting, failed, closing };
 QString toString(BleMidiPhase phase);
 
-// BleMidiRole (peripheral, central) is declared with the module status records.
-
 struct BleMidiState {
     int64_t count = 0; // scan results held by the module, 0..12
     QString name;
