@@ -3,8 +3,8 @@
 
 #include "connection/mock/module_fixture.h"
 
-#include "connection/data/transports/mock/mock_cv_assignment.h"
 #include "core/errors.h"
+#include "core/models/cv_assignment.h"
 
 namespace vesk::test {
 namespace {
@@ -167,23 +167,23 @@ int64_t clockWord(int64_t parameter)
 
 TEST(MockCvCodec, WordsAndRanges)
 {
-    mock::CvAssignment pitch;
-    pitch.event = mock::CvEvent::notePitch;
+    CvAssignment pitch;
+    pitch.event = CvEvent::notePitch;
     pitch.inputs = 2;
     pitch.parameter = 60;
-    EXPECT_EQ(mock::encodeWord(pitch), usbPitch);
-    EXPECT_EQ(mock::fromWord(usbPitch), pitch);
+    EXPECT_EQ(encodeWord(pitch), usbPitch);
+    EXPECT_EQ(fromWord(usbPitch), pitch);
 
     struct Range {
         int64_t max, min, word;
     };
     for (const Range r : {Range{50, -50, 101}, Range{50, 0, 6501}, Range{50, 50, 12901}}) {
-        mock::CvAssignment velocity;
-        velocity.event = mock::CvEvent::velocity;
+        CvAssignment velocity;
+        velocity.event = CvEvent::velocity;
         velocity.inputs = 4;
-        velocity.voltageRange = mock::CvVoltageRange{r.max, r.min};
-        EXPECT_EQ(mock::voltageRangeWord(velocity), r.word);
-        EXPECT_EQ(mock::fromWord(mock::encodeWord(velocity), r.word), velocity);
+        velocity.voltageRange = CvVoltageRange{r.max, r.min};
+        EXPECT_EQ(voltageRangeWord(velocity), r.word);
+        EXPECT_EQ(fromWord(encodeWord(velocity), r.word), velocity);
     }
 }
 
@@ -214,11 +214,11 @@ TEST(MockCvCodec, RefusedWords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.reason == nullptr) {
-            EXPECT_NO_THROW(mock::fromWord(c.word, c.second));
+            EXPECT_NO_THROW(fromWord(c.word, c.second));
             continue;
         }
         try {
-            mock::fromWord(c.word, c.second);
+            fromWord(c.word, c.second);
             ADD_FAILURE() << "accepted";
         } catch (const ProtocolException& e) {
             EXPECT_EQ(e.reason(), QString::fromLatin1(c.reason));
@@ -229,11 +229,11 @@ TEST(MockCvCodec, RefusedWords)
 TEST(MockCvCodec, SingleVoicePolyAftertouchIsReadAsVoiceOne)
 {
     const int64_t word = 7 | 7 << 3; // poly aftertouch, all inputs, voice 0
-    const mock::CvAssignment a = mock::fromWord(word);
+    const CvAssignment a = fromWord(word);
     EXPECT_EQ(a.voice, 1);
     EXPECT_EQ(a.inputs, 2);
     EXPECT_EQ(a.parameter, 0);
-    EXPECT_NE(mock::encodeWord(a), word);
+    EXPECT_NE(encodeWord(a), word);
 }
 
 } // namespace

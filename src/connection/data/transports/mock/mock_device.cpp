@@ -165,8 +165,8 @@ void MockLink::reset()
 MockDevice::MockDevice(std::shared_ptr<Clock> clock, MockDeviceOptions options)
     : _options(options), _clock(std::move(clock)), _ownLink(_clock)
 {
-    mock::CvAssignment pitch;
-    pitch.event = mock::CvEvent::notePitch;
+    CvAssignment pitch;
+    pitch.event = CvEvent::notePitch;
     pitch.inputs = 7;
     pitch.parameter = 60;
     _assignments[0] = pitch;
@@ -565,9 +565,9 @@ PayloadMap MockDevice::cvReadMap(CvForm form) const
 {
     PayloadMap map;
     for (size_t i = 0; i < _assignments.size(); ++i) {
-        const mock::CvAssignment& a = _assignments[i];
-        const bool gamepad = mock::isGamepadEvent(a.event);
-        int64_t word = mock::encodeWord(a);
+        const CvAssignment& a = _assignments[i];
+        const bool gamepad = isGamepadEvent(a.event);
+        int64_t word = encodeWord(a);
         if (form == CvForm::basic || form == CvForm::ranges) {
             word = gamepad ? 0 : word & 0x3FFFFF;
         } else if (form == CvForm::voices) {
@@ -579,10 +579,10 @@ PayloadMap MockDevice::cvReadMap(CvForm form) const
         return map;
     }
     for (size_t i = 0; i < _assignments.size(); ++i) {
-        const mock::CvAssignment& a = _assignments[i];
-        const int64_t second = form == CvForm::gamepad         ? mock::secondWord(a)
-                               : mock::isGamepadEvent(a.event) ? 0
-                                                               : mock::voltageRangeWord(a);
+        const CvAssignment& a = _assignments[i];
+        const int64_t second = form == CvForm::gamepad   ? secondWord(a)
+                               : isGamepadEvent(a.event) ? 0
+                                                         : voltageRangeWord(a);
         map.insert(8 + static_cast<int64_t>(i), integer(second));
     }
     return map;
@@ -617,12 +617,12 @@ MockDevice::Reply MockDevice::writeCv(int64_t command, const PayloadMap& request
     if (word > limit || partnerWord > limit) {
         return status(ReplyStatus::notAccepted);
     }
-    mock::CvAssignment first;
-    mock::CvAssignment second;
+    CvAssignment first;
+    CvAssignment second;
     try {
-        first = mock::fromWord(word, basic ? 0 : request.integer(4));
+        first = fromWord(word, basic ? 0 : request.integer(4));
         if (pair) {
-            second = mock::fromWord(partnerWord, basic ? 0 : request.integer(5));
+            second = fromWord(partnerWord, basic ? 0 : request.integer(5));
         }
     } catch (const ProtocolException&) {
         return status(ReplyStatus::notAccepted);
@@ -655,24 +655,24 @@ MockDevice::Reply MockDevice::writeStickPair(const PayloadMap& request)
         return status(ReplyStatus::notAccepted);
     }
     const int64_t shared = request.integer(4);
-    mock::CvAssignment first;
-    mock::CvAssignment second;
+    CvAssignment first;
+    CvAssignment second;
     try {
-        first = mock::fromWord(request.integer(1), shared);
-        second = mock::fromWord(request.integer(3), shared);
+        first = fromWord(request.integer(1), shared);
+        second = fromWord(request.integer(3), shared);
     } catch (const ProtocolException&) {
         return status(ReplyStatus::notAccepted);
     }
-    if (partner == index || partner < 0 || partner >= 8 || first.event != mock::CvEvent::hidStick ||
-        second.event != mock::CvEvent::hidStick || first.hidWord == second.hidWord) {
+    if (partner == index || partner < 0 || partner >= 8 || first.event != CvEvent::hidStick ||
+        second.event != CvEvent::hidStick || first.hidWord == second.hidWord) {
         return status(ReplyStatus::notAccepted);
     }
     const auto p = static_cast<size_t>(partner);
     const auto i = static_cast<size_t>(index);
-    if (_assignments[p].event != mock::CvEvent::unassigned) {
+    if (_assignments[p].event != CvEvent::unassigned) {
         // Only a repeat of the very same pair may land on an assigned partner.
-        const auto same = [](const mock::CvAssignment& held, const mock::CvAssignment& wanted) {
-            return mock::isGamepadEvent(held.event) && held.hidWord == wanted.hidWord &&
+        const auto same = [](const CvAssignment& held, const CvAssignment& wanted) {
+            return isGamepadEvent(held.event) && held.hidWord == wanted.hidWord &&
                    held.hidExtra == wanted.hidExtra;
         };
         if (!same(_assignments[p], second) || !same(_assignments[i], first)) {

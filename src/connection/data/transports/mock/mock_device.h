@@ -3,7 +3,7 @@
 // reconnects; it answers request frames exactly as a module would, so that everything above
 // the transport runs unchanged without hardware.
 
-#include "connection/data/transports/mock/mock_cv_assignment.h"
+#include "core/models/cv_assignment.h"
 #include "core/protocol/payload_map.h"
 #include "core/transport/frame_responder.h"
 #include "platform/async/clock.h"
@@ -131,7 +131,7 @@ private:
     bool _bleCentral = false;
     bool _bleScanning = false;
     int64_t _bleScanId = 0;
-    std::array<mock::CvAssignment, 8> _assignments;
+    std::array<CvAssignment, 8> _assignments;
 };
 
 } // namespace vesk
