@@ -1,13 +1,12 @@
 // Wall-clock cost of one control request through the BLE transport, the fake central and a
 // module stand-in, at the smallest and the largest usual MTU. Virtual time does not count: the
 // manual clock only moves when nothing else is left to run.
+#include "bench_support.h"
 #include "core/ble/module_responder.h"
 #include "core/ble/qvvesk_ble.h"
 #include "support/fake_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -38,9 +37,5 @@ BENCHMARK(requestRoundTrip)->Args({23, 8})->Args({23, 256})->Args({247, 8})->Arg
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runBenchmarksInQtApp(argc, argv);
 }

@@ -2,6 +2,7 @@
 // connection (transport and session) opened and confirmed, then the reads the application
 // makes at connect time: device information, capabilities, configuration and CV assignments.
 // The module itself lives for the whole run, as it does in the application.
+#include "bench_support.h"
 #include "connection/data/transports/mock/mock_device.h"
 #include "connection/data/transports/mock/mock_transport.h"
 #include "core/device_session/device_session.h"
@@ -12,8 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -75,24 +74,16 @@ void BM_DemoSessionSetUp(benchmark::State& state)
 {
     auto clock = std::make_shared<RealClock>();
     auto device = std::make_shared<MockDevice>(clock);
-    std::vector<double> micros;
-    micros.reserve(1 << 16);
+    bench::MedianLaps laps;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        laps.start();
         if (!drive(setUp(device, clock))) {
             state.SkipWithError("the demo session set-up failed");
             return;
         }
-        const auto end = std::chrono::steady_clock::now();
-        if (micros.size() < micros.capacity()) {
-            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        }
+        laps.stop();
     }
-    state.SetItemsProcessed(state.iterations());
-    if (!micros.empty()) {
-        std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-        state.counters["median_us"] = micros[micros.size() / 2];
-    }
+    laps.report(state);
 }
 BENCHMARK(BM_DemoSessionSetUp)->Unit(benchmark::kMicrosecond);
 
@@ -100,9 +91,5 @@ BENCHMARK(BM_DemoSessionSetUp)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runBenchmarksInQtApp(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Request round trips through DeviceSession over a transport that answers at once, so the
 // figures are the session's own cost per request: queue, framing, correlation and decoding.
+#include "bench_support.h"
 #include "core/device_session/device_session.h"
 #include "core/protocol/control_codec.h"
 #include "platform/async/clock.h"
@@ -7,10 +8,6 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <vector>
 
 using namespace vesk;
 
@@ -89,24 +86,16 @@ template <typename Read> void roundTrips(benchmark::State& state, Read read)
         state.SkipWithError("open failed");
         return;
     }
-    std::vector<double> micros;
-    micros.reserve(1 << 16);
+    bench::MedianLaps laps;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        laps.start();
         if (!drive(discard(read(*session)))) {
             state.SkipWithError("request failed");
             return;
         }
-        const auto end = std::chrono::steady_clock::now();
-        if (micros.size() < micros.capacity()) {
-            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        }
+        laps.stop();
     }
-    state.SetItemsProcessed(state.iterations());
-    if (!micros.empty()) {
-        std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-        state.counters["median_us"] = micros[micros.size() / 2];
-    }
+    laps.report(state);
 }
 
 void BM_SessionReadInfo(benchmark::State& state)
@@ -131,9 +120,5 @@ BENCHMARK(BM_SessionWriteConfig);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runBenchmarksInQtApp(argc, argv);
 }

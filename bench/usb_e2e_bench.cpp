@@ -2,6 +2,7 @@
 // transport, the channel, the program's plug-in on its worker thread, the MIDI control link, the
 // fake MIDI system's delivery thread and the simulated module on the main thread, and back.
 // The main thread sleeps in the event loop until the next event, so every thread hop counts.
+#include "bench_support.h"
 #include "core/protocol/control_codec.h"
 #include "e2e_usb/usb_path.h"
 
@@ -74,9 +75,5 @@ BENCHMARK(usbExchangeRoundTrip)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runBenchmarksInQtApp(argc, argv);
 }
