@@ -1,5 +1,6 @@
 #include "core/ble/qvvesk_ble.h"
 
+#include "platform/async/shared_call.h"
 #include "platform/async/time_limit.h"
 
 #include <algorithm>
@@ -292,26 +293,16 @@ void BleControlTransport::dropNotificationSubscription()
 QCoro::Task<void> BleControlTransport::close()
 {
     auto self = this->self();
-    if (!_closing) {
-        SharedCompletion<void> closing;
-        _closing = closing;
-        detail::forwardOutcome(closeSequence(), closing);
-    }
-    const SharedCompletion<void> closing = *_closing;
+    const SharedCompletion<void> closing =
+        joinOrStart(_closing, [this] { return closeSequence(); });
     co_await closing;
 }
 
 QCoro::Task<void> BleControlTransport::closeSequence()
 {
     auto self = this->self();
-    if (_opening) {
-        const SharedCompletion<void> opening = *_opening;
-        try {
-            co_await opening;
-        } catch (...) {
-            // The open reports its own failure.
-        }
-    }
+    // The open reports its own failure.
+    co_await settled(_opening);
     if (!_connectionStateSubscription) {
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "core/usb/qvvesk_usb.h"
 
 #include "core/errors.h"
+#include "platform/async/shared_call.h"
 #include "platform/async/time_limit.h"
 #include "platform/channels/in_process_messenger.h"
 
@@ -264,12 +265,8 @@ QCoro::Task<void> UsbMidiControlTransport::close()
     if (activeSlot() != this) {
         co_return;
     }
-    if (!_closing) {
-        SharedCompletion<void> closing;
-        _closing = closing;
-        detail::forwardOutcome(closeSequence(), closing);
-    }
-    const SharedCompletion<void> closing = *_closing;
+    const SharedCompletion<void> closing =
+        joinOrStart(_closing, [this] { return closeSequence(); });
     co_await closing;
 }
 
@@ -278,14 +275,8 @@ QCoro::Task<void> UsbMidiControlTransport::closeSequence()
     auto self = this->self();
     ++_generation;
     cancelPoll();
-    if (_opening) {
-        const SharedCompletion<void> opening = *_opening;
-        try {
-            co_await opening;
-        } catch (...) {
-            // The open reports its own failure.
-        }
-    }
+    // The open reports its own failure.
+    co_await settled(_opening);
     std::exception_ptr failure;
     try {
         co_await _backend->close();
