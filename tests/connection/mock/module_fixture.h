@@ -5,6 +5,7 @@
 #include "connection/data/transports/mock/mock_device.h"
 #include "core/protocol/control_codec.h"
 #include "support/manual_clock.h"
+#include "support/payload_values.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,6 @@ inline void PrintTo(const PayloadMap& map, std::ostream* os)
 } // namespace vesk
 
 namespace vesk::test {
-
-inline PayloadValue I(int64_t v)
-{
-    return PayloadValue::integer(v);
-}
-inline PayloadValue B(bool v)
-{
-    return PayloadValue::boolean(v);
-}
-inline PayloadValue T(const char* v)
-{
-    return PayloadValue::text(QString::fromUtf8(v));
-}
 
 struct Answer {
     int64_t status = -1;

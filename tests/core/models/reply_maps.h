@@ -2,25 +2,11 @@
 // Well-formed reply maps of the module, for tests to start from and break one entry of.
 
 #include "core/protocol/payload_map.h"
-
-#include <QString>
+#include "support/payload_values.h"
 
 #include <optional>
 
 namespace vesk::test {
-
-inline PayloadValue I(int64_t v)
-{
-    return PayloadValue::integer(v);
-}
-inline PayloadValue B(bool v)
-{
-    return PayloadValue::boolean(v);
-}
-inline PayloadValue T(const char* v)
-{
-    return PayloadValue::text(QString::fromUtf8(v));
-}
 
 inline PayloadMap deviceInfoMap(const char* firmware = "1.0.9", int64_t sessionId = 7,
                                 const char* model = "QV Vesk")
