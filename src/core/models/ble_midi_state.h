@@ -2,6 +2,7 @@
 // The module's own BLE MIDI link (command 34): its state record, the operations that change it,
 // and the scan result list read page by page.
 
+#include "core/models/device.h" // BleMidiRole
 #include "core/protocol/payload_map.h"
 
 #include <QString>
@@ -19,10 +20,6 @@ inline constexpr int64_t bleMidiMaxScanEntries = 12;
 
 enum class BleMidiPhase { idle = 0, scanning, connecting, ready, waiting, failed, closing };
 QString toString(BleMidiPhase phase);
-
-// Declared token for token as beside the module status records; to be joined into one
-// declaration once a unit needs both.
-enum class BleMidiRole { peripheral, central };
 
 struct BleMidiState {
     int64_t count = 0; // scan results held by the module, 0..12

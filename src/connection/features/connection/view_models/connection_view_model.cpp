@@ -433,6 +433,19 @@ QCoro::Task<void> ConnectionViewModel::_connect(ConnectTarget target)
                 _snapshot = std::move(snapshot);
                 _midiMonitor = std::make_shared<MidiMonitorViewModel>(session);
                 _midiMonitor->setActive(_foreground);
+                if (_deps.wifiOperations) {
+                    QPointer<ConnectionViewModel> owner(this);
+                    _wifiSetup = std::make_shared<WifiSetup>(
+                        _deps.wifiOperations(session), _deps.clock, [owner] {
+                            if (owner) {
+                                owner->_notify();
+                            }
+                        });
+                }
+                if (_deps.bleMidiOperations) {
+                    _bleMidiSetup =
+                        std::make_shared<BleMidiSetup>(_deps.bleMidiOperations(session));
+                }
                 _demo = !target.device.has_value();
                 _connectionLabel = target.label;
                 if (target.device && _deps.updateService) {
@@ -502,6 +515,10 @@ SharedCompletion<void> ConnectionViewModel::_endConnection(bool resumable)
         _deps.clock->cancelTimer(*_pollTimer);
         _pollTimer.reset();
     }
+    if (_wifiSetup) {
+        _wifiSetup->dispose();
+        _wifiSetup.reset();
+    }
     if (_midiMonitor) {
         _midiMonitor->dispose();
         _midiMonitor.reset();
@@ -509,6 +526,10 @@ SharedCompletion<void> ConnectionViewModel::_endConnection(bool resumable)
     _snapshot.reset();
     _firmwareOffer.reset();
     _firmwareOfferCheck.reset();
+    if (_bleMidiSetup) {
+        _bleMidiSetup->dispose();
+        _bleMidiSetup.reset();
+    }
     _bleMidiStatus.reset();
     _otaStatus.reset();
     std::shared_ptr<DeviceRepository> repository = std::move(_repository);
@@ -624,6 +645,12 @@ QCoro::Task<void> ConnectionViewModel::_poll()
                     break;
                 }
             }
+            if (std::shared_ptr<BleMidiSetup> setup = _bleMidiSetup) {
+                co_await setup->refresh(ble != _bleMidiStatus);
+                if (_pollInterrupted(guard, repository)) {
+                    break;
+                }
+            }
             std::optional<LinkStatus> link;
             if (status) {
                 link = status->link;
@@ -647,6 +674,9 @@ QCoro::Task<void> ConnectionViewModel::_poll()
                 break;
             }
             const bool pendingBefore = wifiConnectPending();
+            if (_wifiSetup) {
+                _wifiSetup->onLinkStatus(link);
+            }
             const bool linkChanged = linkDiffers(_snapshot->linkStatus, link);
             const bool bleChanged = ble != _bleMidiStatus;
             _bleMidiStatus = ble;

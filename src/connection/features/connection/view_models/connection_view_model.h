@@ -6,6 +6,8 @@
 
 #include "connection/data/repositories/device_repository.h"
 #include "connection/data/update_service.h"
+#include "connection/features/connection/view_models/ble_midi_setup.h"
+#include "connection/features/connection/view_models/wifi_setup.h"
 #include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
 #include "core/ble/discovered_device.h"
 #include "core/transport/control_transport.h"
@@ -59,6 +61,11 @@ struct ConnectionDependencies {
     // Module firmware version -> the version of a built-in image newer than it, if any.
     std::function<QCoro::Task<std::optional<QString>>(QString)> newerBundledFirmware;
     std::shared_ptr<UpdateService> updateService;
+    // The session's BLE MIDI and Wi-Fi operations for the setup flows of each connection.
+    std::function<std::shared_ptr<BleMidiOperations>(std::shared_ptr<DeviceSession>)>
+        bleMidiOperations;
+    std::function<std::shared_ptr<WifiOperations>(std::shared_ptr<DeviceSession>)>
+        wifiOperations;
 };
 
 // Owned by the application root for its whole lifetime. Its coroutines check a QPointer to it
@@ -166,8 +173,14 @@ public:
     {
         return _firmwareOfferCheck;
     }
-    // True while a module joining Wi-Fi is awaited; the Wi-Fi setup flow is not built yet.
-    bool wifiConnectPending() const { return false; }
+    const std::shared_ptr<BleMidiSetup>& bleMidiSetup() const { return _bleMidiSetup; }
+    const std::shared_ptr<WifiSetup>& wifiSetup() const { return _wifiSetup; }
+    // The Wi-Fi setup waits for the module to come online after a join request.
+    bool wifiConnectPending() const { return _wifiSetup && _wifiSetup->waiting(); }
+    std::optional<SharedCompletion<void>> wifiConnectWaiter() const
+    {
+        return _wifiSetup ? _wifiSetup->onlineWaiter() : std::nullopt;
+    }
 
 signals:
     void changed();
@@ -238,6 +251,8 @@ private:
     std::optional<BleMidiStatus> _bleMidiStatus;
     std::optional<OtaStatus> _otaStatus;
     std::shared_ptr<MidiMonitorViewModel> _midiMonitor;
+    std::shared_ptr<WifiSetup> _wifiSetup;
+    std::shared_ptr<BleMidiSetup> _bleMidiSetup;
     std::optional<QString> _message;
 
     std::optional<UpdateRequired> _updateRequired;
