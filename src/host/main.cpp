@@ -5,6 +5,7 @@
 #include "host/main_window.h"
 #include "host/midi_control.h"
 #include "host/plugin_registry.h"
+#include "host/program/platform_plugins.h"
 #include "host/qv_vesk_usb_plugin.h"
 #include "platform/channels/in_process_messenger.h"
 
@@ -26,13 +27,9 @@ GeneratedPlugins hostPlugins()
             std::make_shared<AlsaMidiSystem>(QString::fromLatin1(MIDIControl::clientName),
                                              QString::fromLatin1(MIDIControl::outputPortName)));
     };
-    // Slots for the platform services the application reaches through the engine: they hand it
-    // the preference store (QSettings), the BLE central (Qt Bluetooth) and the URL opener
-    // (QDesktopServices). Their plug-ins are not part of this build yet, so the slots stay empty
-    // and registration notes them in the log.
-    plugins.preferenceStore = {};
-    plugins.bleCentral = {};
-    plugins.urlLauncher = {};
+    // The application's platform services: the QSettings preference store, the Qt Bluetooth
+    // central and the QDesktopServices URL opener.
+    addPlatformPlugins(plugins, PlatformServiceFactories::real());
     return plugins;
 }
 
