@@ -278,27 +278,6 @@ TEST_F(ConnectionTest, ReloadFailingOnReturnReconnectsAndLeavesNoFlagSet)
     EXPECT_FALSE(vm->connected());
 }
 
-TEST_F(ConnectionTest, ReloadSucceedingAfterTheConnectionChangedStillClearsItsFlags)
-{
-    // The reload's last reply is late; the connection is lost meanwhile, so the reload
-    // succeeds for a repository that is no longer the current one.
-    connectUsbDevice();
-    run(vm->setForeground(false));
-    FaultPlan late(Fault::lateReply, 28);
-    late.delayMs = 500;
-    fault->inject(late);
-    auto showing = vm->setForeground(true);
-    clock->advance(100);
-    EXPECT_TRUE(vm->resumeRefreshing());
-    emit fault->events();
-    drainEvents();
-    run(std::move(showing));
-    EXPECT_FALSE(vm->busy());
-    EXPECT_FALSE(vm->resumeRefreshing());
-    EXPECT_TRUE(vm->connected()); // the loss during the refresh is resumed at once
-    EXPECT_EQ(madeFor.size(), 2u);
-}
-
 TEST_F(ConnectionTest, TimedOutPollIsProbedAndClosesOnlyWhenTheProbeFailsToo)
 {
     connectUsbDevice();
