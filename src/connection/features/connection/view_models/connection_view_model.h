@@ -1,0 +1,267 @@
+#pragma once
+// The application's single source of truth about the module: finds modules (BLE scan, USB
+// listing, the simulated module), connects to one, keeps its DeviceSnapshot current by polling,
+// notices a lost connection, and reconnects on return to the foreground after a loss in the
+// background. Screens observe it and rebuild on `changed`.
+
+#include "connection/data/repositories/device_repository.h"
+#include "connection/data/update_service.h"
+#include "connection/features/connection/view_models/ble_midi_setup.h"
+#include "connection/features/connection/view_models/wifi_setup.h"
+#include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
+#include "core/ble/discovered_device.h"
+#include "core/transport/control_transport.h"
+#include "platform/async/clock.h"
+#include "platform/async/shared_completion.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+enum class ConnectionMethod { usb, bluetooth };
+
+// "ConnectionMethod.usb", "ConnectionMethod.bluetooth".
+QString toString(ConnectionMethod method);
+
+inline constexpr int64_t kBleScanMs = 8000;
+inline constexpr int64_t kStatusPollMs = 1000;
+
+// Everything the view model is given; the application's wiring fills it once.
+struct ConnectionDependencies {
+    using TransportFactory = std::function<std::shared_ptr<ControlTransport>(const QString&)>;
+    using DeviceCallback = std::function<void(const DiscoveredDevice&)>;
+    using ErrorCallback = std::function<void(std::exception_ptr)>;
+    // Subscribes to the BLE discovery's results: the callbacks run for every result and for a
+    // stream error until the returned subscription is destroyed.
+    using DiscoveryResults =
+        std::function<std::unique_ptr<QObject>(DeviceCallback onDevice, ErrorCallback onError)>;
+
+    std::shared_ptr<Clock> clock;
+    DiscoveryResults discoveryResults;
+    std::function<QCoro::Task<void>()> startBleScan;
+    std::function<QCoro::Task<void>()> stopBleScan;
+    TransportFactory bleTransportFactory;
+    std::function<QCoro::Task<std::vector<DiscoveredDevice>>()> usbDevices;
+    TransportFactory usbTransportFactory;
+    // A new transport over the one simulated module of the application run.
+    std::function<std::shared_ptr<ControlTransport>()> mockTransportFactory;
+    // Module firmware version -> the version of a built-in image newer than it, if any.
+    std::function<QCoro::Task<std::optional<QString>>(QString)> newerBundledFirmware;
+    std::shared_ptr<UpdateService> updateService;
+    // The BLE MIDI and Wi-Fi operations the setup flows of a connection use; when not given,
+    // those of the connection's session.
+    std::function<std::shared_ptr<BleMidiOperations>(std::shared_ptr<DeviceSession>)>
+        bleMidiOperations;
+    std::function<std::shared_ptr<WifiOperations>(std::shared_ptr<DeviceSession>)> wifiOperations;
+};
+
+// Owned by the application root for its whole lifetime. Its coroutines check a QPointer to it
+// after every wait, so destroying it while they are suspended is safe.
+class ConnectionViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the application root")
+    Q_PROPERTY(QString method READ methodName NOTIFY changed)
+    Q_PROPERTY(QStringList deviceIds READ deviceIds NOTIFY changed)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(bool refreshingUsb READ refreshingUsb NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
+    Q_PROPERTY(bool awaitingConfirmation READ awaitingConfirmation NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(QString connectionLabel READ connectionLabel NOTIFY changed)
+    Q_PROPERTY(bool demo READ demo NOTIFY changed)
+    Q_PROPERTY(QString message READ messageText NOTIFY changed)
+    Q_PROPERTY(bool updateRequired READ hasUpdateRequired NOTIFY changed)
+    Q_PROPERTY(bool working READ working NOTIFY changed)
+    Q_PROPERTY(bool foreground READ foreground NOTIFY changed)
+    Q_PROPERTY(vesk::MidiMonitorViewModel* midiMonitor READ midiMonitorObject NOTIFY changed)
+public:
+    explicit ConnectionViewModel(ConnectionDependencies dependencies, QObject* parent = nullptr);
+    ~ConnectionViewModel() override;
+
+    // --- Discovery ---
+
+    // Chooses the method (none clears it); lists USB devices at once for `usb`.
+    QCoro::Task<void> selectMethod(std::optional<ConnectionMethod> method);
+    // An 8 s BLE scan.
+    QCoro::Task<void> scan();
+    // Completes when the scan has stopped.
+    SharedCompletion<void> stopScan();
+    QCoro::Task<void> refreshUsb();
+
+    // --- Connection ---
+
+    QCoro::Task<void> connectBluetooth(DiscoveredDevice device);
+    QCoro::Task<void> connectUsb(DiscoveredDevice device);
+    QCoro::Task<void> connectMock();
+    QCoro::Task<void> disconnect();
+    QCoro::Task<void> setForeground(bool foreground);
+    void dispose();
+
+    // --- Updates ---
+
+    QCoro::Task<bool> checkForUpdates(bool manual = false);
+    QCoro::Task<void> offerBundledFirmware(bool manual = false);
+
+    // --- The same operations for screens; they never fail to the caller ---
+
+    // "usb", "bluetooth", or anything else for none.
+    Q_INVOKABLE void chooseMethod(const QString& method);
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void startRefreshUsb();
+    // Connects to a listed device by the chosen method.
+    Q_INVOKABLE void startConnect(const QString& deviceId);
+    Q_INVOKABLE void startConnectMock();
+    Q_INVOKABLE void startDisconnect();
+
+    // --- State ---
+
+    const std::optional<ConnectionMethod>& method() const { return _method; }
+    QString methodName() const;
+    // Discovered devices in the order they were first seen.
+    const std::vector<DiscoveredDevice>& devices() const { return _devices; }
+    QStringList deviceIds() const;
+    bool scanning() const { return _scanning; }
+    bool refreshingUsb() const { return _refreshingUsb; }
+    bool busy() const { return _busy; }
+    bool connecting() const { return _connecting; }
+    bool awaitingConfirmation() const { return _awaitingConfirmation; }
+    bool connected() const { return _snapshot.has_value(); }
+    const std::optional<DeviceSnapshot>& snapshot() const { return _snapshot; }
+    const QString& connectionLabel() const { return _connectionLabel; }
+    bool demo() const { return _demo; }
+    const std::optional<QString>& message() const { return _message; }
+    QString messageText() const { return _message.value_or(QString()); }
+    bool foreground() const { return _foreground; }
+    bool working() const { return _working; }
+    bool resumeRefreshing() const { return _resumeRefreshing; }
+    bool refreshAfterOperation() const { return _refreshAfterOperation; }
+    bool canReconnect() const { return _reconnect.has_value(); }
+    bool disposed() const { return _disposed; }
+    int64_t discoveryGeneration() const { return _discoveryGeneration; }
+    int64_t connectionGeneration() const { return _connectionGeneration; }
+    const std::shared_ptr<DeviceRepository>& repository() const { return _repository; }
+    std::shared_ptr<DeviceSession> session() const;
+    const std::shared_ptr<MidiMonitorViewModel>& midiMonitorModel() const { return _midiMonitor; }
+    MidiMonitorViewModel* midiMonitorObject() const { return _midiMonitor.get(); }
+    const std::optional<BleMidiStatus>& bleMidiStatus() const { return _bleMidiStatus; }
+    const std::optional<OtaStatus>& otaStatus() const { return _otaStatus; }
+    bool hasUpdateRequired() const { return _updateRequired.has_value(); }
+    const std::optional<UpdateRequired>& updateRequired() const { return _updateRequired; }
+    bool appUpdateOffered() const { return _appUpdateOffered; }
+    const std::optional<QString>& firmwareOffer() const { return _firmwareOffer; }
+    // The firmware offer while no application update is offered or required and no update
+    // check runs.
+    std::optional<QString> pendingFirmwareOffer() const;
+    bool updateCheckRunning() const { return _updateCheck.has_value(); }
+    // The firmware offer check started by the last connect to a real device, while it runs.
+    const std::optional<SharedCompletion<void>>& firmwareOfferCheck() const
+    {
+        return _firmwareOfferCheck;
+    }
+    const std::shared_ptr<BleMidiSetup>& bleMidiSetup() const { return _bleMidiSetup; }
+    const std::shared_ptr<WifiSetup>& wifiSetup() const { return _wifiSetup; }
+    // The Wi-Fi setup waits for the module to come online after a join request.
+    bool wifiConnectPending() const { return _wifiSetup && _wifiSetup->waiting(); }
+    std::optional<SharedCompletion<void>> wifiConnectWaiter() const
+    {
+        return _wifiSetup ? _wifiSetup->onlineWaiter() : std::nullopt;
+    }
+
+signals:
+    void changed();
+
+private:
+    struct ConnectTarget {
+        QString label; // "Bluetooth", "USB" or "Mock"
+        std::optional<DiscoveredDevice> device;
+    };
+    struct ReconnectAction {
+        uint64_t id;
+        ConnectTarget target;
+    };
+
+    void _notify();
+    QCoro::Task<void> _connect(ConnectTarget target);
+    std::shared_ptr<ControlTransport> _makeTransport(const ConnectTarget& target) const;
+    void _connectionLost(int64_t generation);
+    SharedCompletion<void> _endConnection(bool resumable = false);
+    static QCoro::Task<void> _finishDisconnect(QPointer<ConnectionViewModel> guard,
+                                               std::shared_ptr<DeviceRepository> repository,
+                                               SharedCompletion<void> done);
+    QCoro::Task<void> _runStop(std::unique_ptr<QObject> subscription, SharedCompletion<void> done);
+    void _onDiscovered(uint64_t subscription, const DiscoveredDevice& device);
+    void _onDiscoveryError(uint64_t subscription, std::exception_ptr error);
+    void _restartPoll();
+    void _armPoll();
+    QCoro::Task<void> _poll();
+    QCoro::Task<void> _resumeRefresh();
+    QCoro::Task<void> _runFirmwareOfferCheck(SharedCompletion<void> done);
+    bool _pollInterrupted(const QPointer<ConnectionViewModel>& guard,
+                          const std::shared_ptr<DeviceRepository>& repository) const;
+    // Runs an operation nobody awaits, reporting (never rethrowing) a failure it lets escape.
+    static QCoro::Task<void> _detached(QCoro::Task<void> task);
+    static QCoro::Task<void> _detachedBool(QCoro::Task<bool> task);
+
+    ConnectionDependencies _deps;
+
+    std::optional<ConnectionMethod> _method;
+    std::vector<DiscoveredDevice> _devices;
+    bool _scanning = false;
+    bool _refreshingUsb = false;
+    int64_t _discoveryGeneration = 0;
+    std::unique_ptr<QObject> _scanSubscription;
+    uint64_t _scanSerial = 0; // numbers subscriptions, so "still the current one" can be asked
+    uint64_t _activeScan = 0; // serial of the running scan's subscription, 0 when none
+    std::optional<Clock::TimerId> _scanTimer;
+    std::optional<SharedCompletion<void>> _stoppingScan;
+
+    bool _busy = false;
+    bool _connecting = false;
+    bool _awaitingConfirmation = false;
+    int64_t _connectionGeneration = 0;
+    std::shared_ptr<DeviceRepository> _repository;
+    std::optional<QMetaObject::Connection> _connectionEvents;
+    std::optional<DeviceSnapshot> _snapshot;
+    QString _connectionLabel;
+    bool _demo = false;
+    std::optional<ReconnectAction> _reconnect;
+    uint64_t _reconnectSerial = 0;
+    std::optional<SharedCompletion<void>> _disconnecting;
+    bool _foreground = true;
+    bool _resumeRefreshing = false;
+    bool _refreshAfterOperation = false;
+    bool _working = false;
+    std::optional<Clock::TimerId> _pollTimer;
+    std::shared_ptr<DeviceRepository> _pollingRepository;
+    std::optional<BleMidiStatus> _bleMidiStatus;
+    std::optional<OtaStatus> _otaStatus;
+    std::shared_ptr<MidiMonitorViewModel> _midiMonitor;
+    std::shared_ptr<WifiSetup> _wifiSetup;
+    std::shared_ptr<BleMidiSetup> _bleMidiSetup;
+    std::optional<QString> _message;
+
+    std::optional<UpdateRequired> _updateRequired;
+    bool _appUpdateOffered = false;
+    std::optional<SharedCompletion<bool>> _updateCheck;
+    std::optional<SharedCompletion<void>> _firmwareOfferCheck;
+    std::optional<QString> _firmwareOffer;
+
+    bool _disposed = false;
+};
+
+} // namespace vesk

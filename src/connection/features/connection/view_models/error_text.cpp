@@ -1,0 +1,53 @@
+#include "connection/features/connection/view_models/error_text.h"
+
+#include "core/errors.h"
+
+namespace vesk {
+
+QString commandErrorText(int code)
+{
+    switch (code) {
+    case 3:
+        return QStringLiteral(
+            "Configuration changed elsewhere. Current values loaded; review and retry.");
+    case 4:
+        return QStringLiteral("Device busy. Disconnect other clients or try later.");
+    case 5:
+        return QStringLiteral("Save failed. Check device storage.");
+    case 6:
+        return QStringLiteral(
+            "Connection not ready. Hold the module button for discovery and reconnect.");
+    case 7:
+        return QStringLiteral(
+            "Device rejected request. Accept the Bluetooth pairing prompt and retry.");
+    case 8:
+        return QStringLiteral("Device restarted. Please reconnect.");
+    default:
+        return QStringLiteral("Device returned error %1").arg(code);
+    }
+}
+
+QString userErrorText(const std::exception& error)
+{
+    if (auto* command = dynamic_cast<const CommandException*>(&error)) {
+        return commandErrorText(command->code());
+    }
+    if (dynamic_cast<const VeskError*>(&error) != nullptr) {
+        return errorText(error);
+    }
+    // Foreign exceptions carry implementation wording, not a user text.
+    return QStringLiteral("Unexpected error. Please reconnect.");
+}
+
+QString userErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return userErrorText(e);
+    } catch (...) {
+        return QStringLiteral("Unexpected error. Please reconnect.");
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,163 @@
+#include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
+
+#include "core/errors.h"
+
+namespace vesk {
+
+MidiMonitorViewModel::MidiMonitorViewModel(std::shared_ptr<DeviceSession> session)
+    : _session(std::move(session))
+{}
+
+MidiMonitorViewModel::~MidiMonitorViewModel()
+{
+    _cancelNextPoll();
+}
+
+QCoro::Task<void> MidiMonitorViewModel::start()
+{
+    if (_running || _disposed) {
+        co_return;
+    }
+    auto self = shared_from_this();
+    const int64_t generation = ++_generation;
+    _running = true;
+    co_await _poll(generation);
+}
+
+void MidiMonitorViewModel::startActivity()
+{
+    _startDetached(weak_from_this());
+}
+
+QCoro::Task<void> MidiMonitorViewModel::_startDetached(std::weak_ptr<MidiMonitorViewModel> weak)
+{
+    std::shared_ptr<MidiMonitorViewModel> self = weak.lock();
+    if (!self) {
+        co_return;
+    }
+    try {
+        co_await self->start();
+    } catch (...) {
+        // start() handles its own failures.
+    }
+}
+
+void MidiMonitorViewModel::stop()
+{
+    if (_disposed) {
+        return;
+    }
+    ++_generation;
+    _cancelNextPoll();
+    _running = false;
+    _setMidi(0);
+    _setCv(0);
+}
+
+void MidiMonitorViewModel::setActive(bool active)
+{
+    if (active == _active) {
+        return;
+    }
+    _active = active;
+    _cancelNextPoll();
+    const int64_t generation = ++_generation;
+    if (_running && active && !_disposed) {
+        _pollDetached(weak_from_this(), generation);
+    }
+}
+
+void MidiMonitorViewModel::dispose()
+{
+    _disposed = true;
+    ++_generation;
+    _cancelNextPoll();
+    _running = false;
+}
+
+QCoro::Task<void> MidiMonitorViewModel::_poll(int64_t generation)
+{
+    auto self = shared_from_this();
+    if (generation != _generation || !_running || !_active || _disposed) {
+        co_return;
+    }
+    bool failed = false;
+    if (_session->pendingRequests() == 0) {
+        try {
+            const ActivityRecord activity = co_await _session->readActivity();
+            if (generation != _generation) {
+                co_return;
+            }
+            _setMidi(activity.midi);
+            if (generation != _generation) {
+                co_return;
+            }
+            _setCv(activity.cv);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        // Any failure, the module not knowing the read (status 2) included, ends polling until
+        // the next start; a stale failure belongs to a poll already replaced.
+        if (generation == _generation) {
+            stop();
+        }
+        co_return;
+    }
+    if (generation == _generation) {
+        _schedule(generation);
+    }
+}
+
+QCoro::Task<void> MidiMonitorViewModel::_pollDetached(std::weak_ptr<MidiMonitorViewModel> weak,
+                                                      int64_t generation)
+{
+    std::shared_ptr<MidiMonitorViewModel> self = weak.lock();
+    if (!self) {
+        co_return;
+    }
+    try {
+        co_await self->_poll(generation);
+    } catch (...) {
+        // _poll handles its own failures; nothing else can reach here.
+    }
+}
+
+void MidiMonitorViewModel::_schedule(int64_t generation)
+{
+    _cancelNextPoll();
+    std::weak_ptr<MidiMonitorViewModel> weak = weak_from_this();
+    _nextPoll = _session->clock()->startTimer(kActivityPollMs, [weak, generation] {
+        if (auto self = weak.lock()) {
+            self->_nextPoll.reset();
+            _pollDetached(weak, generation);
+        }
+    });
+}
+
+void MidiMonitorViewModel::_cancelNextPoll()
+{
+    if (_nextPoll) {
+        _session->clock()->cancelTimer(*_nextPoll);
+        _nextPoll.reset();
+    }
+}
+
+void MidiMonitorViewModel::_setMidi(int64_t value)
+{
+    if (value != _midiActivity) {
+        _midiActivity = value;
+        emit midiActivityChanged();
+    }
+}
+
+void MidiMonitorViewModel::_setCv(int64_t value)
+{
+    if (value != _cvActivity) {
+        _cvActivity = value;
+        emit cvActivityChanged();
+    }
+}
+
+} // namespace vesk
