@@ -3,8 +3,6 @@
 // port, applying a preset, and the update and calibration commands the module does not know.
 
 #include "connection/session_mock/session_mock_fixture.h"
-#include "core/models/aux_operations.h"
-#include "core/models/device_preset_operations.h"
 
 namespace vesk::test {
 namespace {
@@ -17,34 +15,24 @@ protected:
     MidiMonitorBatch monitor(int64_t cursor, MidiMonitorFilter filter = MidiMonitorFilter::all,
                              int64_t limit = 6, std::optional<int64_t> padToken = std::nullopt)
     {
-        return run(monitorTask(cursor, filter, limit, padToken));
-    }
-    QCoro::Task<MidiMonitorBatch> monitorTask(int64_t cursor, MidiMonitorFilter filter,
-                                              int64_t limit, std::optional<int64_t> padToken)
-    {
-        return queued<MidiMonitorBatch>(
-            [cursor, filter, limit, padToken](std::shared_ptr<SessionRequests> r) {
-                return readMidiMonitor(r, cursor, filter, limit, padToken);
-            });
-    }
-    template <typename F> void step(F operation)
-    {
-        run(queued<void>([operation](std::shared_ptr<SessionRequests> r) { return operation(r); }));
-    }
-    template <typename F> QString stepFailure(F operation)
-    {
-        return failure(
-            queued<void>([operation](std::shared_ptr<SessionRequests> r) { return operation(r); }));
+        return run(session->readMidiMonitor(cursor, filter, limit, padToken));
     }
     BleMidiState bleState()
     {
-        const auto state = run(session->requestIfSupported<BleMidiState>(
-            commandNumber(Command::bleMidi), &decodeBleMidiState));
+        const auto state = run(session->readBleMidiState());
         if (!state) {
             ADD_FAILURE() << "the module knows its BLE MIDI link";
             return {};
         }
         return *state;
+    }
+    static UsbStatus attached(int64_t pid, int64_t portCount)
+    {
+        UsbStatus status;
+        status.vid = 0x1235;
+        status.pid = pid;
+        status.portCount = portCount;
+        return status;
     }
 };
 
@@ -90,7 +78,7 @@ TEST_F(AuxOperationsTest, TheMonitorGeneratesOneEventPerPollAndFiltersThem)
     EXPECT_TRUE(totals.events.empty());
     EXPECT_EQ(totals.cursor, cursor);
 
-    const auto ahead = refusal(monitorTask(cursor + 2, MidiMonitorFilter::all, 6, {}));
+    const auto ahead = refusal(session->readMidiMonitor(cursor + 2));
     ASSERT_TRUE(ahead);
     EXPECT_EQ(ahead->code(), 1) << "a cursor beyond the latest event";
 }
@@ -113,11 +101,10 @@ TEST_F(AuxOperationsTest, ACursorOlderThanTheRetainedEventsReportsTheLoss)
 TEST_F(AuxOperationsTest, GamepadLearnHandsOutTokens)
 {
     open();
-    const auto start = [](std::shared_ptr<SessionRequests> r) { return startGamepadLearn(r); };
-    EXPECT_EQ(run(queued<std::optional<int64_t>>(start)), 1);
-    EXPECT_EQ(run(queued<std::optional<int64_t>>(start)), 2);
+    EXPECT_EQ(run(session->startGamepadLearn()), 1);
+    EXPECT_EQ(run(session->startGamepadLearn()), 2);
     sent();
-    step([](std::shared_ptr<SessionRequests> r) { return stopGamepadLearn(r, 2); });
+    run(session->stopGamepadLearn(2));
     EXPECT_EQ(sent(), (Commands{30}));
     EXPECT_EQ(monitor(0, MidiMonitorFilter::cvLearn, 6, 2).binding, std::nullopt)
         << "the simulated module never captures a gamepad control";
@@ -127,16 +114,14 @@ TEST_F(AuxOperationsTest, WifiScanJoinAndLeave)
 {
     open();
     sent();
-    const auto networks = run(scanWifiNetworks(requests, *clock, [] { return false; }));
+    const auto networks = run(session->scanWifiNetworks([] { return false; }));
     EXPECT_EQ(networks, (std::vector<WifiNetwork>{{QStringLiteral("Studio 2.4G"), -42, true},
                                                   {QStringLiteral("Guest Wi-Fi"), -65, false}}));
     EXPECT_EQ(sent(), (Commands{10, 11}));
 
-    step([](std::shared_ptr<SessionRequests> r) { return disconnectWifi(r); });
+    run(session->disconnectWifi());
     EXPECT_FALSE(run(session->readLinkStatus())->wifiOnline);
-    step([](std::shared_ptr<SessionRequests> r) {
-        return setWifiCredentials(r, QStringLiteral("Guest Wi-Fi"), QStringLiteral("hunter22"));
-    });
+    run(session->setWifiCredentials(QStringLiteral("Guest Wi-Fi"), QStringLiteral("hunter22")));
     EXPECT_TRUE(run(session->readLinkStatus())->wifiOnline);
     EXPECT_EQ(sent(), (Commands{12, 9, 12, 9}));
 }
@@ -146,19 +131,18 @@ TEST_F(AuxOperationsTest, TheModulesBleMidiLinkConnectsToTheKeyboard)
     open();
     EXPECT_EQ(bleState(), BleMidiState{});
 
-    step(
-        [](std::shared_ptr<SessionRequests> r) { return setBleMidiRole(r, BleMidiRole::central); });
-    step([](std::shared_ptr<SessionRequests> r) { return startBleMidiScan(r); });
+    run(session->setBleMidiRole(BleMidiRole::central));
+    run(session->startBleMidiScan());
     const BleMidiState scanning = bleState();
     EXPECT_EQ(scanning.role, BleMidiRole::central);
     EXPECT_EQ(scanning.scanId, 1);
     EXPECT_EQ(scanning.count, 1);
 
-    const auto entries = run(readBleMidiScanList(requests, scanning));
+    const auto entries = run(session->readBleMidiScanList(scanning));
     const BleMidiScanEntry keyboard{0, QStringLiteral("MIDI Keyboard"), -59, 1, 1, 0xABCD};
     ASSERT_EQ(entries, std::vector<BleMidiScanEntry>{keyboard});
 
-    step([keyboard](std::shared_ptr<SessionRequests> r) { return connectBleMidi(r, keyboard); });
+    run(session->connectBleMidi(keyboard));
     const BleMidiState connected = bleState();
     EXPECT_EQ(connected.phase, BleMidiPhase::ready);
     EXPECT_EQ(connected.name, QStringLiteral("MIDI Keyboard"));
@@ -166,11 +150,10 @@ TEST_F(AuxOperationsTest, TheModulesBleMidiLinkConnectsToTheKeyboard)
     EXPECT_TRUE(connected.reconnect);
     EXPECT_EQ(run(session->readBleMidiStatus()), BleMidiStatus::connected);
 
-    const QString again = stepFailure(
-        [keyboard](std::shared_ptr<SessionRequests> r) { return connectBleMidi(r, keyboard); });
+    const QString again = failure(session->connectBleMidi(keyboard));
     EXPECT_EQ(again, QStringLiteral("Module error (code 1).")) << "the scan has ended";
 
-    step([](std::shared_ptr<SessionRequests> r) { return disconnectBleMidi(r); });
+    run(session->disconnectBleMidi());
     EXPECT_EQ(run(session->readBleMidiStatus()), BleMidiStatus::idle);
     EXPECT_EQ(bleState().phase, BleMidiPhase::idle);
 }
@@ -178,24 +161,19 @@ TEST_F(AuxOperationsTest, TheModulesBleMidiLinkConnectsToTheKeyboard)
 TEST_F(AuxOperationsTest, TheHostPortIsChosenOnlyInTheHostRole)
 {
     open();
-    const auto select = [](int64_t port) {
-        return [port](std::shared_ptr<SessionRequests> r) {
-            return selectUsbHostPort(r, 0x1235, 0x0113, 2, port);
-        };
-    };
-    EXPECT_EQ(stepFailure(select(0)), QStringLiteral("Module error (code 3).")) << "device role";
+    EXPECT_EQ(failure(session->selectUsbHostPort(attached(0x0113, 2), 0)),
+              QStringLiteral("Module error (code 3)."))
+        << "device role";
 
     const ConfigSnapshot role = run(session->writeUsbRole(2, 0));
     run(session->restartModule(run(session->saveConfig(role.revision)).revision));
     run(session->readInfo());
     EXPECT_EQ(run(session->readUsbStatus())->portCount, 2);
-    step(select(0));
+    run(session->selectUsbHostPort(*run(session->readUsbStatus()), 0));
     const auto status = run(session->readUsbStatus());
     EXPECT_EQ(status->port, 0);
     EXPECT_EQ(status->cable, 0);
-    EXPECT_EQ(stepFailure([](std::shared_ptr<SessionRequests> r) {
-                  return selectUsbHostPort(r, 0x1235, 0x0114, 2, 1);
-              }),
+    EXPECT_EQ(failure(session->selectUsbHostPort(attached(0x0114, 2), 1)),
               QStringLiteral("Module error (code 3)."))
         << "another device";
 }
@@ -206,29 +184,23 @@ TEST_F(AuxOperationsTest, UpdatesAndCalibrationAreUnknownToTheModule)
     image[0] = '\xE9';
     struct Case {
         const char* name;
-        std::function<QCoro::Task<void>(std::shared_ptr<SessionRequests>)> operation;
+        std::function<QCoro::Task<void>()> operation;
         int64_t command;
     };
     const std::vector<Case> cases = {
-        {"firmware image",
-         [image](std::shared_ptr<SessionRequests> r) { return writeFirmwareImage(r, image, {}); },
-         27},
-        {"update over Wi-Fi",
-         [](std::shared_ptr<SessionRequests> r) { return startWifiUpdate(r, false, {}); }, 25},
-        {"restart after an update",
-         [](std::shared_ptr<SessionRequests> r) { return confirmOtaRestart(r); }, 26},
+        {"firmware image", [&] { return session->writeFirmwareImage(image, {}); }, 27},
+        {"update over Wi-Fi", [&] { return session->startWifiUpdate(false); }, 25},
+        {"restart after an update", [&] { return session->confirmOtaRestart(); }, 26},
     };
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sent();
-        EXPECT_EQ(failure(queued<void>(c.operation)), QStringLiteral("Module error (code 2)."));
+        EXPECT_EQ(failure(c.operation()), QStringLiteral("Module error (code 2)."));
         EXPECT_EQ(sent(), (Commands{c.command})) << "nothing follows the refusal";
     }
     sent();
-    EXPECT_EQ(failure(queued<CvCalibrationProgress>([](std::shared_ptr<SessionRequests> r) {
-                  return runCalibrationStep(r, CvCalibrationAction::begin, {}, {}, {});
-              })),
+    EXPECT_EQ(failure(session->runCalibrationStep(CvCalibrationAction::begin)),
               QStringLiteral("Module error (code 2)."));
     EXPECT_EQ(sent(), (Commands{20}));
     EXPECT_EQ(run(session->readOtaStatus()), std::nullopt);
@@ -252,10 +224,7 @@ TEST_F(AuxOperationsTest, APresetIsAppliedAndSaved)
 
     open();
     sent();
-    const ConfigSnapshot applied =
-        run(queued<ConfigSnapshot>([preset](std::shared_ptr<SessionRequests> r) {
-            return applyPresetToModule<ConfigSnapshot>(r, preset);
-        }));
+    const ConfigSnapshot applied = run(session->applyPresetToModule(preset));
     EXPECT_EQ(sent(), (Commands{3, 31, 4, 4, 4, 4, 4, 32, 5}))
         << "five groups differ and one output; one save at the end";
 
@@ -271,14 +240,10 @@ TEST_F(AuxOperationsTest, APresetIsAppliedAndSaved)
     EXPECT_FALSE(applied.midiClockOut);
     EXPECT_EQ(applied.internalBpm, 96);
     EXPECT_FALSE(applied.linkSnap);
-    EXPECT_EQ(run(queued<std::optional<std::vector<CvAssignment>>>(
-                  [](std::shared_ptr<SessionRequests> r) { return readCvAssignments(r); })),
-              assignments);
+    EXPECT_EQ(run(session->readCvAssignments()), assignments);
 
     sent();
-    run(queued<ConfigSnapshot>([preset](std::shared_ptr<SessionRequests> r) {
-        return applyPresetToModule<ConfigSnapshot>(r, preset);
-    }));
+    run(session->applyPresetToModule(preset));
     EXPECT_EQ(sent(), (Commands{3, 31})) << "applying it again changes nothing";
 }
 

@@ -3,7 +3,6 @@
 // module's legacy view, and placement and clearing land where they say.
 
 #include "connection/session_mock/session_mock_fixture.h"
-#include "core/models/cv_assignment_operations.h"
 
 namespace vesk {
 inline void PrintTo(const CvAssignment& a, std::ostream* os)
@@ -58,19 +57,13 @@ Assignments factoryList()
 
 class CvAssignmentsTest : public SessionMockTest {
 protected:
-    OptionalAssignments read()
-    {
-        return run(queued<OptionalAssignments>(
-            [](std::shared_ptr<SessionRequests> r) { return readCvAssignments(r); }));
-    }
+    OptionalAssignments read() { return run(session->readCvAssignments()); }
     QCoro::Task<Assignments> write(int64_t output, CvAssignment a,
                                    std::optional<CvAssignment> next = std::nullopt)
     {
-        return queued<Assignments>([output, a, next](std::shared_ptr<SessionRequests> r) {
-            return writeCvAssignment(r, output, a, next);
-        });
+        return session->writeCvAssignment(output, a, next);
     }
-    void setSupport(CvAssignmentSupport support) { requests->setCvAssignmentSupport(support); }
+    void setSupport(CvAssignmentSupport support) { setCvAssignmentSupport(support); }
 };
 
 TEST_F(CvAssignmentsTest, AFreshModuleDrivesOutputOneFromNotePitch)
@@ -174,17 +167,12 @@ TEST_F(CvAssignmentsTest, PairsAndStickPairsArePlacedOnFreeOutputs)
     const CvAssignment gate = make(CvEvent::noteGate, 4, 0, 0);
     const CvAssignment pitch = make(CvEvent::notePitch, 4, 0, 0);
     sent();
-    const CvPlacementResult pairs =
-        run(queued<CvPlacementResult>([gate, pitch](std::shared_ptr<SessionRequests> r) {
-            return assignCvOutputs(r, 2, {pitch, gate, pitch, gate});
-        }));
+    const CvPlacementResult pairs = run(session->assignCvOutputs(2, {pitch, gate, pitch, gate}));
     EXPECT_EQ(pairs.outputs, (std::vector<int64_t>{2, 3, 4, 5}));
     EXPECT_EQ(sent(), (Commands{31, 32, 32})) << "one request per pair";
 
     const CvPlacementResult sticks =
-        run(queued<CvPlacementResult>([](std::shared_ptr<SessionRequests> r) {
-            return assignCvOutputs(r, 6, {stick(0x80000012LL), stick(0x80000013LL)});
-        }));
+        run(session->assignCvOutputs(6, {stick(0x80000012LL), stick(0x80000013LL)}));
     EXPECT_EQ(sticks.outputs.size(), 2u);
     EXPECT_EQ(sent(), (Commands{31, 33})) << "a stick pair goes out in one request";
 
@@ -204,8 +192,7 @@ TEST_F(CvAssignmentsTest, ClearingWritesOnlyThePairsInUse)
     open();
     run(write(5, make(CvEvent::noteGate, 2, 0, 0)));
     sent();
-    EXPECT_EQ(run(queued<Assignments>(
-                  [](std::shared_ptr<SessionRequests> r) { return clearCvAssignments(r); })),
+    EXPECT_EQ(run(session->clearCvAssignments()),
               Assignments(cvOutputCount, unassignedCvAssignment));
     EXPECT_EQ(sent(), (Commands{31, 32, 32})) << "outputs 1-2 and 5-6";
     EXPECT_EQ(read(), Assignments(cvOutputCount, unassignedCvAssignment));
@@ -220,6 +207,43 @@ TEST_F(CvAssignmentsTest, AssignmentsOutliveTheConnection)
     open();
     EXPECT_EQ(session->gamepadAssignmentsSupported, std::nullopt) << "asked again";
     EXPECT_EQ(read(), written);
+}
+
+// The connect-time read: one queued operation, so nothing queued behind it runs between its
+// two reads, and the assignments come in the form the session has settled on.
+TEST_F(CvAssignmentsTest, TheConfigurationAndTheAssignmentsAreReadTogether)
+{
+    CvAssignment ranged = make(CvEvent::controlChange, 4, 2, 74);
+    ranged.voltageRange = CvVoltageRange{30, -10};
+    open();
+    const ConfigSnapshot config = run(session->writeInternalBpm(90, 0));
+    const Assignments written = run(write(4, ranged));
+    sent();
+
+    auto both = session->readConfigAndAssignments();
+    auto next = session->writeInternalBpm(100, config.revision);
+    EXPECT_EQ(run(std::move(both)), (ConfigAndAssignments{config, written}));
+    EXPECT_EQ(run(std::move(next)).internalBpm, 100);
+    EXPECT_EQ(sent(), (Commands{3, 31, 4}));
+
+    connect();
+    open();
+    setSupport({false, false, false});
+    sent();
+    Assignments legacy = written;
+    legacy[4].voltageRange.reset();
+    const ConfigAndAssignments basic = run(session->readConfigAndAssignments());
+    EXPECT_EQ(basic.config.internalBpm, 100);
+    EXPECT_EQ(basic.assignments, legacy);
+    EXPECT_EQ(sent(), (Commands{3, 15}));
+
+    // A fault on the second read fails the whole operation; the next one works.
+    connect();
+    open();
+    wire->inject({Fault::flipCrcBit, 31});
+    EXPECT_EQ(failure(session->readConfigAndAssignments()),
+              QStringLiteral("ProtocolException: crc"));
+    EXPECT_EQ(run(session->readConfigAndAssignments()).assignments, written);
 }
 
 } // namespace

@@ -21,30 +21,23 @@ class CvStreamTest : public SessionMockTest {
 protected:
     CvStreamStatus status()
     {
-        const auto s = run(session->requestIfSupported<CvStreamStatus>(
-            commandNumber(Command::cvStream), &decodeCvStreamStatus, cvStreamStatusRequest()));
+        const auto s = run(session->readCvStreamStatus());
         if (!s) {
             ADD_FAILURE() << "the module knows the CV stream";
             return {};
         }
         return *s;
     }
-    QCoro::Task<CvStreamRecord> stream(PayloadMap request)
-    {
-        return queued<CvStreamRecord>([request](std::shared_ptr<SessionRequests> r) {
-            return sendCvStreamCommand(r, request);
-        });
-    }
-    CvStreamRecord lease() { return run(stream(cvStreamLeaseRequest())); }
+    CvStreamRecord lease() { return run(session->leaseCvStream()); }
     // Frames one millisecond apart starting `aheadUs` after the module time `nowUs`, the start
     // written modulo 2^32 as a client computes it from the module's readings.
     QCoro::Task<CvStreamRecord> queue(int64_t leaseId, int64_t nowUs, int64_t aheadUs, size_t count,
                                       int64_t intervalUs = 1000)
     {
         const int64_t start = (nowUs + aheadUs) % twoTo32;
-        return stream(cvStreamSamplesRequest(leaseId, frames(count), start, intervalUs));
+        return session->writeCvStreamSamples(leaseId, frames(count), start, intervalUs);
     }
-    int64_t refusedWith(QCoro::Task<CvStreamRecord> task)
+    template <typename T> int64_t refusedWith(QCoro::Task<T> task)
     {
         const auto refused = refusal(std::move(task));
         return refused ? refused->code() : -1;
@@ -173,18 +166,19 @@ TEST_F(CvStreamTest, TheQueueHoldsSixtyFourFrames)
     EXPECT_EQ(sent(), Commands{});
 
     // One frame at start 0 and interval 0 plays at once and empties the queue.
-    EXPECT_EQ(run(stream(cvStreamSamplesRequest(1, frames(1), 0, 0))).freeFrames, 64);
+    EXPECT_EQ(run(session->writeCvStreamSamples(1, frames(1))).freeFrames, 64);
 }
 
 TEST_F(CvStreamTest, TheLeaseIsHeldOncePerConnection)
 {
     open();
     EXPECT_EQ(lease().lease, 1);
-    EXPECT_EQ(refusedWith(stream(cvStreamLeaseRequest())), 4) << "already leased";
+    EXPECT_EQ(refusedWith(session->leaseCvStream()), 4) << "already leased";
     EXPECT_EQ(refusedWith(queue(2, 0, 5000, 1)), 3) << "someone else's lease";
-    EXPECT_EQ(run(stream(cvStreamReleaseRequest(1))), (CvStreamRecord{0, 64, 0}));
+    run(session->releaseCvLease(1));
+    EXPECT_EQ(status().stream, (CvStreamRecord{0, 64, 0}));
     EXPECT_EQ(refusedWith(queue(1, 0, 5000, 1)), 3) << "released";
-    EXPECT_EQ(refusedWith(stream(cvStreamReleaseRequest(1))), 3);
+    EXPECT_EQ(refusedWith(session->releaseCvLease(1)), 3);
     EXPECT_EQ(lease().lease, 2);
     run(queue(2, 0, 5000, 3));
 
@@ -194,6 +188,58 @@ TEST_F(CvStreamTest, TheLeaseIsHeldOncePerConnection)
     EXPECT_EQ(fresh.stream, (CvStreamRecord{0, 64, 0})) << "lease and queue end with the link";
     EXPECT_EQ(fresh.outputMask, 0);
     EXPECT_EQ(lease().lease, 1);
+}
+
+// The release the players make when they stop: it gives the outputs back, reads the lease from
+// the module when the player does not know it, and ends the session instead of failing.
+TEST_F(CvStreamTest, TheAbsorbingReleaseGivesTheOutputsBackOrEndsTheSession)
+{
+    struct Case {
+        const char* name;
+        bool leased;
+        std::optional<int64_t> lease;
+        std::optional<FaultPlan> fault;
+        Commands sent;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"the lease given", true, 1, {}, {24}, false},
+        {"the lease read from the module", true, std::nullopt, {}, {24, 24}, false},
+        {"no lease held", false, std::nullopt, {}, {24}, false},
+        {"lease 0 given", true, 0, {}, {}, false},
+        {"someone else's lease", true, 2, {}, {24}, true},
+        {"the status reply lost", true, std::nullopt, FaultPlan(Fault::dropReply, 24), {24}, true},
+        {"the release reply damaged", true, 1, FaultPlan(Fault::flipCrcBit, 24), {24}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        open();
+        if (c.leased) {
+            ASSERT_EQ(lease().lease, 1);
+        }
+        if (c.fault) {
+            wire->inject(*c.fault);
+        }
+        sent();
+        EXPECT_EQ(failure(session->releaseCvStream(c.lease)), QStringLiteral("no failure"));
+        EXPECT_EQ(sent(), c.sent);
+        drainEvents();
+        EXPECT_EQ(session->isConnected(), !c.closes);
+        EXPECT_EQ(session->pendingRequests(), 0);
+        if (c.closes) {
+            EXPECT_EQ(session->sessionId(), std::nullopt);
+            EXPECT_EQ(failure(session->readConfig()), connectionLost);
+            connect();
+            open();
+            EXPECT_EQ(lease().lease, 1) << "the outputs ended with the link";
+            continue;
+        }
+        const CvStreamStatus after = status();
+        const bool kept = c.leased && c.lease == 0;
+        EXPECT_EQ(after.stream.lease, kept ? 1 : 0);
+        EXPECT_EQ(after.outputMask, kept ? 255 : 0);
+    }
 }
 
 } // namespace

@@ -3,10 +3,6 @@
 // reply is taken for another request's, and the next request works.
 
 #include "connection/session_mock/session_mock_fixture.h"
-#include "core/models/aux_operations.h"
-#include "core/models/cv_assignment_operations.h"
-#include "core/models/cv_stream.h"
-#include "core/models/wifi_scan.h"
 #include "platform/async/time_limit.h"
 
 #include <functional>
@@ -90,38 +86,15 @@ protected:
     ConfigSnapshot config() { return run(session->readConfig()); }
     std::optional<std::vector<CvAssignment>> assignments()
     {
-        return run(queued<std::optional<std::vector<CvAssignment>>>(
-            [](std::shared_ptr<SessionRequests> r) { return readCvAssignments(r); }));
+        return run(session->readCvAssignments());
     }
     QCoro::Task<std::vector<CvAssignment>> writeGate()
     {
-        return queued<std::vector<CvAssignment>>([](std::shared_ptr<SessionRequests> r) {
-            return writeCvAssignment(r, 1, gate(), std::nullopt);
-        });
-    }
-    QCoro::Task<CvStreamRecord> stream(PayloadMap request)
-    {
-        return queued<CvStreamRecord>([request](std::shared_ptr<SessionRequests> r) {
-            return sendCvStreamCommand(r, request);
-        });
+        return session->writeCvAssignment(1, gate());
     }
     CvStreamStatus streamStatus()
     {
-        return run(session->requestIfSupported<CvStreamStatus>(commandNumber(Command::cvStream),
-                                                               &decodeCvStreamStatus,
-                                                               cvStreamStatusRequest()))
-            .value_or(CvStreamStatus{});
-    }
-    QCoro::Task<MidiMonitorBatch> monitor(int64_t cursor)
-    {
-        return queued<MidiMonitorBatch>([cursor](std::shared_ptr<SessionRequests> r) {
-            return readMidiMonitor(r, cursor, MidiMonitorFilter::all, 6, std::nullopt);
-        });
-    }
-    QCoro::Task<std::optional<BleMidiState>> bleState()
-    {
-        return session->requestIfSupported<BleMidiState>(commandNumber(Command::bleMidi),
-                                                         &decodeBleMidiState);
+        return run(session->readCvStreamStatus()).value_or(CvStreamStatus{});
     }
     static CvAssignment gate()
     {
@@ -162,17 +135,21 @@ protected:
                  EXPECT_EQ(run(session->readActivity()).cv, 0);
                  EXPECT_TRUE(session->cvActivitySupported);
              }},
-            {"CV assignment read", 31,
-             [this] {
-                 return outcome(queued<std::optional<std::vector<CvAssignment>>>(
-                     [](std::shared_ptr<SessionRequests> r) { return readCvAssignments(r); }));
-             },
+            {"CV assignment read", 31, [this] { return outcome(session->readCvAssignments()); },
              [this](bool, bool) {
                  const auto list = assignments();
                  ASSERT_TRUE(list);
                  EXPECT_EQ((*list)[0].event, CvEvent::notePitch);
                  EXPECT_EQ(session->gamepadAssignmentsSupported, true)
                      << "a fault is not taken for an older module";
+             }},
+            {"configuration and assignments", 31,
+             [this] { return outcome(session->readConfigAndAssignments()); },
+             [this](bool, bool) {
+                 const ConfigAndAssignments both = run(session->readConfigAndAssignments());
+                 EXPECT_EQ(both.config, config());
+                 ASSERT_TRUE(both.assignments);
+                 EXPECT_EQ(both.assignments->at(0).event, CvEvent::notePitch);
              }},
             {"CV assignment write", 32, [this] { return outcome(writeGate()); },
              [this](bool handled, bool) {
@@ -181,25 +158,25 @@ protected:
                  EXPECT_EQ((*list)[1], handled ? gate() : unassignedCvAssignment);
                  EXPECT_EQ(run(writeGate())[1], gate());
              }},
-            {"CV stream lease", 24, [this] { return outcome(stream(cvStreamLeaseRequest())); },
+            {"CV stream lease", 24, [this] { return outcome(session->leaseCvStream()); },
              [this](bool handled, bool sameLink) {
                  // A lease whose answer was lost is still held; the status tells which.
                  const int64_t held = streamStatus().stream.lease;
                  EXPECT_EQ(held, handled && sameLink ? 1 : 0);
                  if (held != 0) {
-                     run(stream(cvStreamReleaseRequest(held)));
+                     run(session->releaseCvLease(held));
                  }
-                 EXPECT_NE(run(stream(cvStreamLeaseRequest())).lease, 0);
+                 EXPECT_NE(run(session->leaseCvStream()).lease, 0);
              }},
-            {"MIDI monitor", 6, [this] { return outcome(monitor(0)); },
+            {"MIDI monitor", 6, [this] { return outcome(session->readMidiMonitor(0)); },
              [this](bool handled, bool) {
-                 const MidiMonitorBatch batch = run(monitor(handled ? 1 : 0));
+                 const MidiMonitorBatch batch = run(session->readMidiMonitor(handled ? 1 : 0));
                  EXPECT_EQ(batch.latest, handled ? 2 : 1) << "each handled poll made one event";
                  EXPECT_EQ(batch.events.size(), 1u);
              }},
-            {"BLE MIDI state", 34, [this] { return outcome(bleState()); },
+            {"BLE MIDI state", 34, [this] { return outcome(session->readBleMidiState()); },
              [this](bool, bool) {
-                 EXPECT_EQ(run(bleState()), BleMidiState{})
+                 EXPECT_EQ(run(session->readBleMidiState()), BleMidiState{})
                      << "a fault must not make the command look unknown";
              }},
         };
@@ -364,14 +341,14 @@ TEST_F(FaultMatrixTest, AWifiScanEndsWithinItsWindow)
             plan.command = 11;
         }
         wire->inject(plan);
-        EXPECT_EQ(run(outcome(scanWifiNetworks(requests, *clock, [] { return false; }))), c.text);
+        EXPECT_EQ(run(outcome(session->scanWifiNetworks([] { return false; }))), c.text);
         drainEvents();
         if (!session->isConnected()) {
             run(session->close());
             connect();
             open();
         }
-        EXPECT_EQ(run(scanWifiNetworks(requests, *clock, [] { return false; })).size(), 2u);
+        EXPECT_EQ(run(session->scanWifiNetworks([] { return false; })).size(), 2u);
     }
 }
 

@@ -328,15 +328,13 @@ TEST_F(SessionMockTest, StatusReadsFollowTheModule)
          {true, true, 1, 120000},
          BleMidiStatus::idle},
         {"Wi-Fi left",
-         [&] {
-             run(withSessionKey(12, {{0, B(false)}}));
-         },
+         [&] { run(session->disconnectWifi()); },
          {false, true, 1, 120000},
          BleMidiStatus::idle},
         {"Wi-Fi joined, clock back on TRS",
          [&] {
-             run(withSessionKey(12, {{0, PayloadValue::text(QStringLiteral("Studio 2.4G"))},
-                                     {1, PayloadValue::text(QStringLiteral("secret"))}}));
+             run(session->setWifiCredentials(QStringLiteral("Studio 2.4G"),
+                                             QStringLiteral("secret")));
              const int64_t revision = run(session->readConfig()).revision;
              run(session->writeMidiRouting(4, 2, 12, true, revision));
          },
@@ -344,9 +342,13 @@ TEST_F(SessionMockTest, StatusReadsFollowTheModule)
          BleMidiStatus::idle},
         {"BLE MIDI keyboard connected",
          [&] {
-             run(withSessionKey(34, {{0, I(2)}}));
-             run(withSessionKey(34, {{0, I(3)}}));
-             run(withSessionKey(34, {{0, I(5)}, {1, I(1)}, {3, I(0)}}));
+             run(session->setBleMidiRole(BleMidiRole::central));
+             run(session->startBleMidiScan());
+             const auto state = run(session->readBleMidiState());
+             ASSERT_TRUE(state);
+             const auto entries = run(session->readBleMidiScanList(*state));
+             ASSERT_EQ(entries.size(), 1u);
+             run(session->connectBleMidi(entries[0]));
          },
          {true, false, 0, 0},
          BleMidiStatus::connected},

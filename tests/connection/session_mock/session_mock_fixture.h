@@ -5,7 +5,6 @@
 
 #include "connection/data/transports/mock/mock_device.h"
 #include "connection/data/transports/mock/mock_transport.h"
-#include "connection/session_mock/session_requests.h"
 #include "core/device_session/device_session.h"
 #include "core/errors.h"
 #include "support/fault_transport.h"
@@ -49,17 +48,8 @@ inline const QString connectionChanged =
 inline constexpr int64_t activityCycleStartMillis = 1'700'000'001'000;
 static_assert(activityCycleStartMillis % 1800 == 0);
 
-// Bodies of one queued operation, for requests the session has no named operation for.
-inline QCoro::Task<PayloadMap> plainCommand(std::shared_ptr<DeviceSession> session, int64_t command,
-                                            PayloadMap request)
-{
-    co_return co_await session->sendCommand(command, std::move(request));
-}
-inline QCoro::Task<PayloadMap> sessionCommand(std::shared_ptr<DeviceSession> session,
-                                              int64_t command, PayloadMap request)
-{
-    co_return co_await session->sendSessionCommand(command, std::move(request));
-}
+// The body of one queued configuration request, for shapes the session has no named
+// operation for.
 inline QCoro::Task<ConfigSnapshot> configCommand(std::shared_ptr<DeviceSession> session,
                                                  int64_t command, int64_t revision,
                                                  PayloadMap extra)
@@ -88,7 +78,6 @@ protected:
         mock = std::make_shared<MockTransport>(device, clock, moduleStartMicros);
         wire = std::make_shared<FaultTransport>(mock, clock);
         session = DeviceSession::create(wire, clock);
-        requests = std::make_shared<SessionRequests>(session);
     }
 
     DeviceInfo open() { return run(session->confirmDeviceSession()); }
@@ -120,20 +109,6 @@ protected:
         return std::nullopt;
     }
 
-    QCoro::Task<PayloadMap> command(int64_t number, PayloadMap request = {})
-    {
-        DeviceSession::Operation<PayloadMap> op = [s = session, number, request] {
-            return plainCommand(s, number, request);
-        };
-        return session->runSerialized<PayloadMap>(std::move(op));
-    }
-    QCoro::Task<PayloadMap> withSessionKey(int64_t number, PayloadMap request = {})
-    {
-        DeviceSession::Operation<PayloadMap> op = [s = session, number, request] {
-            return sessionCommand(s, number, request);
-        };
-        return session->runSerialized<PayloadMap>(std::move(op));
-    }
     // writeConfig with any command and setting group, queued.
     QCoro::Task<ConfigSnapshot> configRequest(int64_t number, int64_t revision,
                                               PayloadMap extra = {})
@@ -144,13 +119,12 @@ protected:
         return session->runSerialized<ConfigSnapshot>(std::move(op));
     }
 
-    // One of the operations written over the session's request primitives, as one queued
-    // operation of the session.
-    template <typename T>
-    QCoro::Task<T> queued(std::function<QCoro::Task<T>(std::shared_ptr<SessionRequests>)> body)
+    // Which generations of the CV assignment commands the session takes the module to know.
+    void setCvAssignmentSupport(CvAssignmentSupport support)
     {
-        DeviceSession::Operation<T> op = [r = requests, body] { return body(r); };
-        return session->runSerialized<T>(std::move(op));
+        session->gamepadAssignmentsSupported = support.gamepadAssignments;
+        session->voiceAllocationSupported = support.voiceAllocation;
+        session->voltageRangeSupported = support.voltageRange;
     }
 
     // Commands sent on this connection since the last call.
@@ -167,7 +141,6 @@ protected:
     std::shared_ptr<MockTransport> mock;
     std::shared_ptr<FaultTransport> wire;
     std::shared_ptr<DeviceSession> session;
-    std::shared_ptr<SessionRequests> requests;
 
 private:
     size_t _seen = 0;

@@ -2,17 +2,11 @@
 // command the application sends; then a second connection finds the module as it was left.
 
 #include "connection/session_mock/session_mock_fixture.h"
-#include "core/models/aux_operations.h"
-#include "core/models/cv_assignment_operations.h"
-#include "core/models/cv_stream.h"
-#include "core/models/device_preset_operations.h"
 
 #include <set>
 
 namespace vesk::test {
 namespace {
-
-using R = std::shared_ptr<SessionRequests>;
 
 CvAssignment event(CvEvent e, int64_t inputs)
 {
@@ -45,9 +39,7 @@ TEST_F(SessionMockTest, AWholeDemoSession)
     EXPECT_EQ(info.sessionId, 1);
     EXPECT_EQ(run(session->readCapabilities()).channelsPerDac, 8);
     ConfigSnapshot config = run(session->readConfig());
-    const auto read = [](R r) { return readCvAssignments(r); };
-    EXPECT_EQ(run(queued<std::optional<std::vector<CvAssignment>>>(read))->at(0).event,
-              CvEvent::notePitch);
+    EXPECT_EQ(run(session->readCvAssignments())->at(0).event, CvEvent::notePitch);
     note();
 
     // Every setting, then one save.
@@ -65,75 +57,67 @@ TEST_F(SessionMockTest, AWholeDemoSession)
 
     // CV assignments in every form the session negotiates, and a stick pair.
     const auto writeAt = [this](int64_t output, CvAssignment a) {
-        return run(queued<std::vector<CvAssignment>>(
-            [output, a](R r) { return writeCvAssignment(r, output, a, std::nullopt); }));
+        return run(session->writeCvAssignment(output, a));
     };
     for (const CvAssignmentSupport support :
          {CvAssignmentSupport{false, false, false}, CvAssignmentSupport{false, false, true},
           CvAssignmentSupport{false, true, true}}) {
-        requests->setCvAssignmentSupport(support);
+        setCvAssignmentSupport(support);
         writeAt(7, event(CvEvent::noteGate, 1));
-        run(queued<std::optional<std::vector<CvAssignment>>>(read));
+        run(session->readCvAssignments());
     }
-    requests->setCvAssignmentSupport({});
+    setCvAssignmentSupport({});
     EXPECT_EQ(writeAt(6, event(CvEvent::start, 7))[6].event, CvEvent::start);
-    const CvPlacementResult sticks = run(queued<CvPlacementResult>([](R r) {
-        return assignCvOutputs(r, 2, {stick(0x80000012LL), stick(0x80000013LL)});
-    }));
+    const CvPlacementResult sticks =
+        run(session->assignCvOutputs(2, {stick(0x80000012LL), stick(0x80000013LL)}));
     EXPECT_EQ(sticks.outputs.size(), 2u);
     note();
 
     // A preset over it all.
     const DevicePreset preset(QStringLiteral("Live"), std::nullopt, 4, 0, 12, 2, 1, true);
-    config = run(queued<ConfigSnapshot>(
-        [preset](R r) { return applyPresetToModule<ConfigSnapshot>(r, preset); }));
+    config = run(session->applyPresetToModule(preset));
     EXPECT_EQ(config.clockSource, 2);
     EXPECT_FALSE(config.dirty);
 
     // The CV stream: lease, timed frames, release.
-    const auto stream = [this](PayloadMap request) {
-        return run(
-            queued<CvStreamRecord>([request](R r) { return sendCvStreamCommand(r, request); }));
-    };
-    const CvStreamRecord lease = stream(cvStreamLeaseRequest());
+    const CvStreamRecord lease = run(session->leaseCvStream());
     const std::vector<std::vector<int64_t>> frames(3, std::vector<int64_t>(8, -1200));
-    EXPECT_EQ(stream(cvStreamSamplesRequest(lease.lease, frames, lease.deviceUs + 10'000, 5000))
+    EXPECT_EQ(run(session->writeCvStreamSamples(lease.lease, frames, lease.deviceUs + 10'000, 5000))
                   .freeFrames,
               61);
-    const auto streamStatus = run(session->requestIfSupported<CvStreamStatus>(
-        commandNumber(Command::cvStream), &decodeCvStreamStatus, cvStreamStatusRequest()));
+    const auto streamStatus = run(session->readCvStreamStatus());
     ASSERT_TRUE(streamStatus);
     EXPECT_EQ(streamStatus->outputMask, 255);
-    EXPECT_EQ(stream(cvStreamReleaseRequest(lease.lease)), (CvStreamRecord{0, 64, 0}));
+    run(session->releaseCvStream(std::nullopt));
+    EXPECT_TRUE(session->isConnected()) << "the release succeeded";
+    const auto released = run(session->readCvStreamStatus());
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->stream.lease, 0);
+    EXPECT_EQ(released->outputMask, 0);
     note();
 
     // Auxiliary operations.
-    const auto step = [this](std::function<QCoro::Task<void>(R)> operation) {
-        return failure(queued<void>(std::move(operation)));
-    };
-    const MidiMonitorBatch batch = run(queued<MidiMonitorBatch>(
-        [](R r) { return readMidiMonitor(r, 0, MidiMonitorFilter::all, 6, std::nullopt); }));
+    const MidiMonitorBatch batch = run(session->readMidiMonitor(0));
     EXPECT_EQ(batch.events.size(), 1u);
-    const auto token =
-        run(queued<std::optional<int64_t>>([](R r) { return startGamepadLearn(r); }));
+    const auto token = run(session->startGamepadLearn());
     ASSERT_TRUE(token);
-    EXPECT_EQ(step([t = *token](R r) { return stopGamepadLearn(r, t); }), "no failure");
-    EXPECT_EQ(run(scanWifiNetworks(requests, *clock, [] { return false; })).size(), 2u);
-    EXPECT_EQ(step([](R r) {
-                  return setWifiCredentials(r, QStringLiteral("Studio 2.4G"),
-                                            QStringLiteral("correct horse"));
-              }),
+    EXPECT_EQ(failure(session->stopGamepadLearn(*token)), "no failure");
+    EXPECT_EQ(run(session->scanWifiNetworks([] { return false; })).size(), 2u);
+    EXPECT_EQ(failure(session->setWifiCredentials(QStringLiteral("Studio 2.4G"),
+                                                  QStringLiteral("correct horse"))),
               "no failure");
-    EXPECT_EQ(step([](R r) { return setBleMidiRole(r, BleMidiRole::central); }), "no failure");
-    EXPECT_EQ(step([](R r) { return startBleMidiScan(r); }), "no failure");
-    const auto bleState = run(session->requestIfSupported<BleMidiState>(
-        commandNumber(Command::bleMidi), &decodeBleMidiState));
+    EXPECT_EQ(failure(session->setBleMidiRole(BleMidiRole::central)), "no failure");
+    EXPECT_EQ(failure(session->startBleMidiScan()), "no failure");
+    const auto bleState = run(session->readBleMidiState());
     ASSERT_TRUE(bleState);
-    const auto entries = run(readBleMidiScanList(requests, *bleState));
+    const auto entries = run(session->readBleMidiScanList(*bleState));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(step([entry = entries[0]](R r) { return connectBleMidi(r, entry); }), "no failure");
-    EXPECT_EQ(step([](R r) { return selectUsbHostPort(r, 0x1235, 0x0113, 2, 1); }),
-              "Module error (code 3).")
+    EXPECT_EQ(failure(session->connectBleMidi(entries[0])), "no failure");
+    UsbStatus keyboard;
+    keyboard.vid = 0x1235;
+    keyboard.pid = 0x0113;
+    keyboard.portCount = 2;
+    EXPECT_EQ(failure(session->selectUsbHostPort(keyboard, 1)), "Module error (code 3).")
         << "the module is not the USB host";
     note();
 
@@ -149,12 +133,9 @@ TEST_F(SessionMockTest, AWholeDemoSession)
     QByteArray image(600, '\x11');
     image[0] = '\xE9';
     const QString unknown = QStringLiteral("Module error (code 2).");
-    EXPECT_EQ(step([image](R r) { return writeFirmwareImage(r, image, {}); }), unknown);
-    EXPECT_EQ(step([](R r) { return startWifiUpdate(r, true, QStringLiteral("0.2.0")); }), unknown);
-    EXPECT_EQ(failure(queued<CvCalibrationProgress>([](R r) {
-                  return runCalibrationStep(r, CvCalibrationAction::begin, {}, {}, {});
-              })),
-              unknown);
+    EXPECT_EQ(failure(session->writeFirmwareImage(image, {})), unknown);
+    EXPECT_EQ(failure(session->startWifiUpdate(true, QStringLiteral("0.2.0"))), unknown);
+    EXPECT_EQ(failure(session->runCalibrationStep(CvCalibrationAction::begin)), unknown);
     note();
 
     // The saved configuration survives a restart.
@@ -168,8 +149,7 @@ TEST_F(SessionMockTest, AWholeDemoSession)
     }
     EXPECT_EQ(used, everyCommand);
     EXPECT_EQ(session->pendingRequests(), 0);
-    const std::vector<CvAssignment> before =
-        *run(queued<std::optional<std::vector<CvAssignment>>>(read));
+    const std::vector<CvAssignment> before = *run(session->readCvAssignments());
 
     connect();
     EXPECT_EQ(open().sessionId, 2);
@@ -178,7 +158,7 @@ TEST_F(SessionMockTest, AWholeDemoSession)
     expected.savedRevision = 0;
     EXPECT_EQ(run(session->readConfig()), expected);
     EXPECT_EQ(run(session->readUsbStatus())->policy, 3);
-    EXPECT_EQ(run(queued<std::optional<std::vector<CvAssignment>>>(read)), before);
+    EXPECT_EQ(run(session->readConfigAndAssignments()), (ConfigAndAssignments{expected, before}));
 }
 
 } // namespace
