@@ -3,13 +3,15 @@ import QtQuick.Controls
 import Vesk
 
 // The delete button of tiles and rows: the outline delete icon in the delete red. The label is
-// its tooltip and accessible name; without an action it is disabled and keeps its tooltip.
+// its tooltip and accessible name; unless actionable it is disabled and keeps its tooltip.
 Item {
     id: root
 
     property string label: ""
-    property var pressAction: null
-    readonly property bool actionable: pressAction !== null && pressAction !== undefined
+    // Whether the owner handles `pressed`; the button is disabled otherwise.
+    property bool actionable: false
+
+    signal pressed()
 
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -19,7 +21,7 @@ Item {
         objectName: "deleteIconButton"
         anchors.fill: parent
         enabled: root.actionable
-        onClicked: root.pressAction()
+        onClicked: root.pressed()
         Accessible.name: root.label
 
         contentItem: Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vesk
 
@@ -12,9 +11,13 @@ FocusScope {
     // Styled text shown instead of the title (keyword highlighting); undefined when not given.
     property var titleSpan: undefined
     property Component content: null
-    property list<Item> actions
-    // Run by Escape; null when the prompt cannot be dismissed.
-    property var dismissAction: null
+    // The loaded content; its loader lies outside the owner's scope, so the owner binds its
+    // values onto this item.
+    readonly property Item contentItem: contentLoader.item as Item
+    // The action buttons in display order; they are placed in the action bar.
+    property alias actions: actionFlow.children
+    // Whether Escape emits `dismiss`.
+    property bool dismissible: false
     property bool compact: true
     // Small view at the end of the title line (dialog form only).
     property Component titleTrailing: null
@@ -26,13 +29,15 @@ FocusScope {
     implicitHeight: compact ? column.implicitHeight + 2 * padding : 400
     focus: !compact
 
+    signal dismiss()
+
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title
 
     Keys.onPressed: event => {
-        if (GuidePrompts.isDismissKey(event.key, event.modifiers) && root.dismissAction) {
+        if (root.dismissible && GuidePrompts.isDismissKey(event.key, event.modifiers)) {
             event.accepted = true;
-            root.dismissAction();
+            root.dismiss();
         }
     }
 
@@ -127,6 +132,7 @@ FocusScope {
                 }
 
                 Loader {
+                    id: contentLoader
                     objectName: "guidePromptContent"
                     Layout.fillWidth: true
                     active: root.content !== null
@@ -156,7 +162,6 @@ FocusScope {
                         width: fitsOneLine ? oneLineWidth : parent.width
                         x: fitsOneLine ? parent.width - width : 0
                         spacing: 8
-                        children: root.actions
                     }
                 }
             }

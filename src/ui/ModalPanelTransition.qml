@@ -22,10 +22,22 @@ Item {
         child: root.child ? modalLayer : null
     }
 
+    // The layer is loaded by the transition, outside this file's scope: it is handed its child.
+    Binding {
+        target: transition.contentItem
+        property: "shownChild"
+        value: root.shownChild
+        when: transition.contentItem !== null
+    }
+
     Component {
         id: modalLayer
 
         Item {
+            id: layer
+
+            property Component shownChild: null
+
             Rectangle {
                 objectName: "modalBarrier"
                 anchors.fill: parent
@@ -42,7 +54,7 @@ Item {
             Loader {
                 objectName: "modalChild"
                 anchors.centerIn: parent
-                sourceComponent: root.shownChild
+                sourceComponent: layer.shownChild
             }
         }
     }

@@ -9,7 +9,7 @@ Item {
     property Component child: null
     property int duration: OverlayStyle.panelTransitionDuration
     property bool resize: false
-    readonly property Item contentItem: loader.item
+    readonly property Item contentItem: loader.item as Item
     readonly property alias transitionState: panelState
 
     implicitWidth: loader.item ? loader.implicitWidth : 0

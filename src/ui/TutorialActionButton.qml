@@ -1,15 +1,15 @@
 import QtQuick
 import Vesk
 
-// The main action of a guide prompt; disabled without an action.
+// The main action of a guide prompt: `clicked` runs it; disabled unless actionable.
 ActionButton {
     id: control
 
     property string label: ""
-    property var pressAction: null
+    // Whether the owner handles `clicked`.
+    property bool actionable: false
 
     text: label
     radius: 8
-    enabled: pressAction !== null && pressAction !== undefined
-    onClicked: pressAction()
+    enabled: actionable
 }

@@ -1,17 +1,14 @@
 import QtQuick
-import QtQuick.Controls
 import Vesk
 
 // A full-screen three-page tutorial: a prompt page, then two artwork pages. The owner keeps
-// the page and rebuilds with the index showPage asks for; 3 means the tutorial is done.
+// the page and sets the index that `showPage` asks for; 3 means the tutorial is done.
 FocusScope {
     id: root
 
     property Component artwork: null
     property string artworkLabel: ""
     property string body: ""
-    property var closeAction: null
-    property var showPage: null
     property int page: 0
     property string title: ""
     // Insets of the screen's safe area; the top one is not respected.
@@ -19,26 +16,25 @@ FocusScope {
     property real safeRight: 0
     property real safeBottom: 0
 
+    // Escape closes the tutorial.
+    signal close()
+    // Asks the owner to show page `index`.
+    signal showPage(int index)
+
     focus: true
     Component.onCompleted: forceActiveFocus()
     onVisibleChanged: if (visible) forceActiveFocus()
 
-    function requestPage(index) {
-        if (root.showPage)
-            root.showPage(index);
-    }
-
     Keys.onPressed: event => {
         if (GuidePrompts.isDismissKey(event.key, event.modifiers)) {
             event.accepted = true;
-            if (root.closeAction)
-                root.closeAction();
+            root.close();
         } else if (event.key === Qt.Key_Left) {
             event.accepted = true;
-            requestPage(GuidePrompts.pagerPreviousPage(root.page));
+            root.showPage(GuidePrompts.pagerPreviousPage(root.page));
         } else if (event.key === Qt.Key_Right) {
             event.accepted = true;
-            requestPage(GuidePrompts.pagerNextPage(root.page));
+            root.showPage(GuidePrompts.pagerNextPage(root.page));
         }
     }
 
@@ -52,12 +48,12 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.name: GuidePrompts.pagerBarrierLabel(root.page)
         Accessible.description: GuidePrompts.pagerBarrierHint(root.page)
-        Accessible.onPressAction: root.requestPage(GuidePrompts.pagerNextPage(root.page))
+        Accessible.onPressAction: root.showPage(GuidePrompts.pagerNextPage(root.page))
 
         MouseArea {
             objectName: "tutorialPagerBarrierArea"
             anchors.fill: parent
-            onClicked: root.requestPage(GuidePrompts.pagerNextPage(root.page))
+            onClicked: root.showPage(GuidePrompts.pagerNextPage(root.page))
         }
     }
 
@@ -78,13 +74,20 @@ FocusScope {
             height: Math.min(implicitHeight, safeArea.height)
             anchors.centerIn: parent
             title: root.title
-            dismissAction: root.closeAction
+            dismissible: true
+            onDismiss: root.close()
             content: Component {
                 ThemeText {
                     objectName: "tutorialPagerBody"
-                    text: root.body
                     wrapMode: Text.Wrap
                 }
+            }
+
+            Binding {
+                target: prompt.contentItem
+                property: "text"
+                value: root.body
+                when: prompt.contentItem !== null
             }
         }
 

@@ -3,40 +3,62 @@ import QtQuick.Controls
 import Vesk
 
 // One tutorial step: "Skip", "Back" when there is a way back, and the main action whose label
-// follows the step's flags.
+// follows the step's flags. Skip and Escape emit `skip`.
 GuidePrompt {
     id: root
 
     property string message: ""
-    property var skipAction: null
-    property var backAction: null
-    property var nextAction: null
+    // Whether there is a way back: shows "Back", which emits `back`.
+    property bool hasBack: false
+    // Whether the main action can be taken now: enables the main button, which emits `next`.
+    property bool hasNext: false
     property bool anchored: false
     property bool actionDone: false
     property bool isLast: false
     // A fixed main label, overriding the rules; undefined when not given.
     property var nextLabel: undefined
-    // Function from text to styled text; null when nothing is highlighted.
-    property var highlight: null
+    // Styles the title and the message; null when nothing is highlighted.
+    property TextHighlighter highlight: null
     property var messageStyle: Theme.bodyMedium
 
     readonly property string mainLabel: GuidePrompts.mainLabel(anchored, actionDone, isLast,
                                                                nextLabel)
-    readonly property bool hasBack: backAction !== null && backAction !== undefined
 
-    titleSpan: highlight ? highlight(title) : undefined
+    signal skip()
+    signal back()
+    signal next()
+
+    titleSpan: highlight ? highlight.styled(title) : undefined
     compact: anchored
-    dismissAction: skipAction
+    dismissible: true
+    onDismiss: skip()
     actions: hasBack ? [skipButton, backButton, mainButton] : [skipButton, mainButton]
 
     content: Component {
         ThemeText {
             objectName: "tutorialPromptMessage"
-            text: root.highlight ? root.highlight(root.message) : root.message
-            textFormat: root.highlight ? Text.StyledText : Text.PlainText
             wrapMode: Text.Wrap
-            textStyle: root.messageStyle
         }
+    }
+
+    // Plain text unless highlighted, so a message cannot bring in markup of its own.
+    Binding {
+        target: root.contentItem
+        property: "textFormat"
+        value: root.highlight ? Text.StyledText : Text.PlainText
+        when: root.contentItem !== null
+    }
+    Binding {
+        target: root.contentItem
+        property: "text"
+        value: root.highlight ? root.highlight.styled(root.message) : root.message
+        when: root.contentItem !== null
+    }
+    Binding {
+        target: root.contentItem
+        property: "textStyle"
+        value: root.messageStyle
+        when: root.contentItem !== null
     }
 
     Button {
@@ -46,7 +68,7 @@ GuidePrompt {
         text: "Skip"
         flat: true
         font: Theme.labelLarge.font
-        onClicked: root.skipAction()
+        onClicked: root.skip()
     }
 
     Button {
@@ -56,7 +78,7 @@ GuidePrompt {
         text: "Back"
         flat: true
         font: Theme.labelLarge.font
-        onClicked: root.backAction()
+        onClicked: root.back()
     }
 
     TutorialActionButton {
@@ -64,6 +86,7 @@ GuidePrompt {
         objectName: "tutorialNext"
         visible: parent !== root
         label: root.mainLabel
-        pressAction: root.nextAction
+        actionable: root.hasNext
+        onClicked: root.next()
     }
 }

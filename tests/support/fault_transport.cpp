@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/protocol/control_codec.h"
+#include "platform/async/time_limit.h"
 
 namespace vesk::test {
 
@@ -10,6 +11,7 @@ FaultTransport::FaultTransport(std::shared_ptr<ControlTransport> inner,
     : _inner(std::move(inner)), _clock(std::move(clock)), _replyLimitMs(replyLimitMs)
 {
     connect(_inner.get(), &ControlTransport::events, this, &ControlTransport::events);
+    connect(_inner.get(), &ControlTransport::events, this, [this] { ++_innerEvents; });
 }
 
 void FaultTransport::inject(FaultPlan plan)
@@ -84,9 +86,16 @@ QCoro::Task<QByteArray> FaultTransport::request(QByteArray frame)
     case Fault::truncate:
         reply.chop(plan->cutBytes);
         co_return reply;
-    case Fault::disconnect:
+    case Fault::disconnect: {
+        // A real link reports its loss no later than it fails the request in flight, so the
+        // request fails only once the inner transport's event is out (a few turns at most).
+        const int64_t before = _innerEvents;
         co_await _inner->close();
+        for (int turn = 0; turn < 8 && _innerEvents == before; ++turn) {
+            co_await yieldToEventLoop();
+        }
         throw StateError(QStringLiteral("Mock disconnected"));
+    }
     case Fault::wrongSequence:
     case Fault::wrongCommand:
     case Fault::wrongKind: {

@@ -67,6 +67,7 @@ private:
     std::vector<FaultPlan> _plans;
     std::vector<int64_t> _commandsSeen;
     int _faultsApplied = 0;
+    int64_t _innerEvents = 0;
 };
 
 } // namespace vesk::test

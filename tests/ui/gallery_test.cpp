@@ -65,9 +65,9 @@ TEST_F(Gallery, ThemeAndButtons)
             }
             RowLayout {
                 spacing: 8
-                TutorialActionButton { label: "Next"; pressAction: function() {} }
+                TutorialActionButton { label: "Next"; actionable: true }
                 TutorialActionButton { label: "Unavailable" }
-                DeleteIconButton { label: "Delete Live set"; pressAction: function() {} }
+                DeleteIconButton { label: "Delete Live set"; actionable: true }
                 DeleteIconButton { label: "Delete Live set" }
                 TrebleClefIcon { }
                 TrebleClefIcon { Layout.preferredWidth: 36; Layout.preferredHeight: 40; color: "#183353" }
@@ -88,9 +88,8 @@ TEST_F(Gallery, GuidePrompts)
             title: "Connect over USB"
             message: "Plug the module into this computer with a USB data cable, then press Next."
             anchored: true
-            skipAction: function() {}
-            backAction: function() {}
-            nextAction: function() {}
+            hasBack: true
+            hasNext: true
         }
         TutorialPrompt {
             x: 420; y: 120; width: 360
@@ -98,9 +97,10 @@ TEST_F(Gallery, GuidePrompts)
             title: "Func button"
             message: "Press the Func button once. Long descriptions wrap onto further lines so that the card stays narrow."
             anchored: true; isLast: true
-            highlight: function(t) { return t.replace("Func", "<b>Func</b>") }
-            skipAction: function() {}
-            nextAction: function() {}
+            highlight: TextHighlighter {
+                function styled(text: string): string { return text.replace("Func", "<b>Func</b>") }
+            }
+            hasNext: true
         }
         GuidePrompt {
             x: 40; y: 330; width: 260
@@ -121,8 +121,7 @@ TEST_F(Gallery, GuidePrompts)
             anchors.fill: parent
             title: "Welcome to Vesk Control"
             message: "This short tour shows the module's controls."
-            skipAction: function() {}
-            nextAction: function() {}
+            hasNext: true
             titleTrailing: Component { Rectangle { width: 28; height: 28; radius: 14; color: "#71e3e3" } }
         })")));
     shoot(d, "guide_prompt_dialog");
@@ -142,8 +141,6 @@ TEST_F(Gallery, TutorialPager)
                 artworkLabel: "A hand shaking a phone"
                 artwork: Component { Rectangle { implicitWidth: 300; implicitHeight: 200; radius: 14
                                                 color: "#ffab71" } }
-                closeAction: function() {}
-                showPage: function(p) {}
             })")
                                  .arg(page);
         ASSERT_TRUE(f.load(scene(body.toUtf8().constData())));

@@ -53,9 +53,11 @@ Item {
         title: "Connect"
         message: "Plug in the module."
         anchored: true
-        skipAction: function() { skips++ }
-        backAction: withBack ? function() { backs++ } : null
-        nextAction: function() { nexts++ }
+        hasBack: withBack
+        hasNext: true
+        onSkip: skips++
+        onBack: backs++
+        onNext: nexts++
     }
 })";
 
@@ -112,6 +114,11 @@ TEST(TutorialPrompt, ActionsAreSkipOptionalBackAndTheMainAction)
     EXPECT_EQ(f.root()->property("skips").toInt(), 1);
     EXPECT_EQ(f.root()->property("backs").toInt(), 1);
     EXPECT_EQ(f.root()->property("nexts").toInt(), 1);
+
+    // Escape skips as well.
+    f.find(QStringLiteral("prompt"))->forceActiveFocus();
+    key(f, Qt::Key_Escape);
+    EXPECT_EQ(f.root()->property("skips").toInt(), 2);
 }
 
 TEST(TutorialPrompt, MainButtonIsDisabledWithoutAnAction)
@@ -120,7 +127,7 @@ TEST(TutorialPrompt, MainButtonIsDisabledWithoutAnAction)
     ASSERT_TRUE(f.load(QStringLiteral(R"(import QtQuick
 import Vesk
 TutorialPrompt { objectName: "prompt"; title: "T"; message: "M"; anchored: true
-                 actionDone: true; skipAction: function() {} })")));
+                 actionDone: true })")));
     const auto items = actionItems(f);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1]->property("text").toString(), QStringLiteral("Continue"));
@@ -135,7 +142,7 @@ import Vesk
 Item {
     property int dismissed: 0
     GuidePrompt { objectName: "prompt"; anchors.fill: parent; compact: false; title: "Update"
-                  dismissAction: function() { dismissed++ } }
+                  dismissible: true; onDismiss: dismissed++ }
 })")));
     auto* prompt = f.find(QStringLiteral("prompt"));
     EXPECT_TRUE(prompt->hasActiveFocus());
@@ -148,6 +155,10 @@ Item {
     key(f, Qt::Key_Escape, Qt::ControlModifier);
     key(f, Qt::Key_Return);
     EXPECT_EQ(f.root()->property("dismissed").toInt(), 2);
+
+    prompt->setProperty("dismissible", false);
+    key(f, Qt::Key_Escape);
+    EXPECT_EQ(f.root()->property("dismissed").toInt(), 2) << "not dismissible";
 }
 
 TEST(GuidePrompt, CompactCardDoesNotTakeFocusAndIsALiveRegion)
@@ -207,9 +218,10 @@ Item {
     property bool compactForm: true
     TutorialPrompt { objectName: "prompt"; anchors.fill: parent; anchored: compactForm
                      title: "Press Func"; message: "Press <Func> now"
-                     highlight: function(t) { return t.replace("Func", "<b>Func</b>") }
-                     titleTrailing: Component { Item { objectName: "trailing"; width: 10; height: 10 } }
-                     skipAction: function() {} }
+                     highlight: TextHighlighter {
+                         function styled(text: string): string { return text.replace("Func", "<b>Func</b>") }
+                     }
+                     titleTrailing: Component { Item { objectName: "trailing"; width: 10; height: 10 } } }
 })")));
     auto* title = f.find(QStringLiteral("guidePromptTitle"));
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Press <b>Func</b>"));
@@ -217,9 +229,13 @@ Item {
     EXPECT_EQ(f.findInWindow(QStringLiteral("trailing")), nullptr);
     f.root()->setProperty("compactForm", false);
     EXPECT_NE(f.findInWindow(QStringLiteral("trailing")), nullptr);
-    // Without a highlighter the message is plain, so outside text cannot inject markup.
-    f.find(QStringLiteral("prompt"))->setProperty("highlight", QVariant());
     auto* message = f.find(QStringLiteral("tutorialPromptMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Press <<b>Func</b>> now"));
+    EXPECT_EQ(message->property("textFormat").toInt(), 4) << "StyledText";
+    // Without a highlighter the message is plain, so outside text cannot inject markup.
+    evaluate(f.find(QStringLiteral("prompt")), QStringLiteral("highlight = null"));
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Press <Func> now"));
     EXPECT_EQ(message->property("textFormat").toInt(), 0) << "PlainText";
 }
 
@@ -239,8 +255,8 @@ Item {
         body: "Shake the phone."
         artworkLabel: "A shaken phone"
         artwork: Component { Rectangle { objectName: "art"; implicitWidth: 200; implicitHeight: 100 } }
-        closeAction: function() { closes++ }
-        showPage: function(p) { asked = asked.concat([p]) }
+        onClose: closes++
+        onShowPage: index => asked = asked.concat([index])
     }
 })";
 
@@ -338,6 +354,8 @@ TEST(TutorialPager, PromptPageAndArtworkPages)
     auto* prompt = f.find(QStringLiteral("tutorialPagerPrompt"));
     EXPECT_TRUE(prompt->isVisible());
     EXPECT_EQ(prompt->width(), 460);
+    EXPECT_EQ(f.find(QStringLiteral("tutorialPagerBody"))->property("text").toString(),
+              QStringLiteral("Shake the phone."));
     EXPECT_EQ(f.find(QStringLiteral("art")), nullptr);
 
     f.root()->setProperty("page", 1);

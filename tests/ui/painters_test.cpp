@@ -190,7 +190,7 @@ Column {
     property int deletes: 0
     property bool withAction: false
     DeleteIconButton { objectName: "delete"; label: "Delete Live set"
-                       pressAction: withAction ? function() { deletes++ } : null }
+                       actionable: withAction; onPressed: deletes++ }
 })")));
     auto* root = f.find(QStringLiteral("delete"));
     auto* button = f.findInWindow(QStringLiteral("deleteIconButton"));

@@ -4,7 +4,14 @@
 // commands the module does not know, and drops work that belongs to an earlier connection.
 
 #include "core/errors.h"
+#include "core/models/ble_midi_state.h"
+#include "core/models/cv_assignment.h"
+#include "core/models/cv_calibration.h"
+#include "core/models/cv_stream.h"
 #include "core/models/device.h"
+#include "core/models/device_preset.h"
+#include "core/models/midi_monitor.h"
+#include "core/models/wifi_scan.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/payload_map.h"
 #include "core/transport/control_transport.h"
@@ -21,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <type_traits>
+#include <vector>
 
 namespace vesk {
 
@@ -30,12 +38,22 @@ constexpr uint32_t nextSequenceNumber(uint32_t sequence)
     return sequence == 0xFFFFFFFFU ? 1 : sequence + 1;
 }
 
+// The configuration and the CV assignments read in one queued operation; no assignments when the
+// module has no assignment commands.
+struct ConfigAndAssignments {
+    ConfigSnapshot config;
+    std::optional<std::vector<CvAssignment>> assignments;
+    bool operator==(const ConfigAndAssignments&) const = default;
+};
+
 // Owned by std::shared_ptr (build it with create()); every member coroutine keeps the session
 // alive across its waits.
 //
 // g++ 12 destroys a lambda twice when it is converted to a std::function inside a co_await
 // expression: name the Operation first (or return runSerialized's task without awaiting it).
-class DeviceSession : public QObject, public std::enable_shared_from_this<DeviceSession> {
+class DeviceSession : public QObject,
+                      public std::enable_shared_from_this<DeviceSession>,
+                      public CvStreamSession {
     Q_OBJECT
 public:
     template <typename T> using Operation = std::function<QCoro::Task<T>()>;
@@ -125,6 +143,97 @@ public:
     QCoro::Task<ConfigSnapshot> writeLinkSnap(bool snap, int64_t revision);
     QCoro::Task<ConfigSnapshot> saveConfig(int64_t revision);
     QCoro::Task<ConfigSnapshot> restartModule(int64_t revision);
+
+    // ===== CV assignments, CV stream, presets and auxiliary operations =====
+    // Each is one queued operation over the models' operation bodies (SessionCommands), except
+    // the Wi-Fi scan and the BLE MIDI scan list, which queue every request on its own.
+
+    // --- CV assignments ---
+
+    // The newest assignment read the module knows (settling the support flags), or none when
+    // it has no assignment commands.
+    QCoro::Task<std::optional<std::vector<CvAssignment>>> readCvAssignments();
+    // The body of readCvAssignments; inside a queued operation.
+    QCoro::Task<std::optional<std::vector<CvAssignment>>> _readCvAssignments();
+    // Writes `assignment` to `output` (and `next` to the output after it); the module's new list.
+    QCoro::Task<std::vector<CvAssignment>>
+    writeCvAssignment(int64_t output, CvAssignment assignment,
+                      std::optional<CvAssignment> next = std::nullopt);
+    // Every output unassigned; the module's list afterwards.
+    QCoro::Task<std::vector<CvAssignment>> clearCvAssignments();
+    // Places a stick pair or a list of pairs on free outputs near `requestedOutput`.
+    QCoro::Task<CvPlacementResult> assignCvOutputs(int64_t requestedOutput,
+                                                   std::vector<CvAssignment> assignments);
+    QCoro::Task<ConfigAndAssignments> readConfigAndAssignments();
+
+    // --- CV stream (CvStreamSession) ---
+
+    QCoro::Task<std::optional<CvStreamStatus>> readCvStreamStatus() override;
+    QCoro::Task<CvStreamRecord> leaseCvStream() override;
+    using CvStreamSession::writeCvStreamSamples;
+    // A bad frame list is refused before anything is queued or sent.
+    QCoro::Task<CvStreamRecord> writeCvStreamSamples(int64_t lease,
+                                                     std::vector<std::vector<int64_t>> frames,
+                                                     int64_t startUs, int64_t intervalUs) override;
+    QCoro::Task<void> releaseCvLease(int64_t lease) override;
+    // Never fails: a failed release closes the session instead.
+    QCoro::Task<void> releaseCvStream(std::optional<int64_t> lease) override;
+    ControlTransport& connectionEvents() override { return *_transport; }
+    // Command 24 with the session identifier, the reply decoded as a stream record. Inside a
+    // queued operation.
+    QCoro::Task<CvStreamRecord> sendCvStreamCommand(PayloadMap request);
+
+    // --- Presets ---
+
+    // Every firmware gate is passed before the first write; the whole application holds the
+    // queue, so each write is based on the revision of the reply before it.
+    QCoro::Task<ConfigSnapshot> applyPresetToModule(DevicePreset preset);
+
+    // --- MIDI monitor and gamepad learn ---
+
+    QCoro::Task<MidiMonitorBatch> readMidiMonitor(int64_t cursor,
+                                                  MidiMonitorFilter filter = MidiMonitorFilter::all,
+                                                  int64_t limit = midiMonitorMaxEvents,
+                                                  std::optional<int64_t> padToken = std::nullopt);
+    // None on firmware without gamepad assignments.
+    QCoro::Task<std::optional<int64_t>> startGamepadLearn();
+    // Sent whatever the support flag says, so that a started learn always ends.
+    QCoro::Task<void> stopGamepadLearn(int64_t token);
+
+    // --- Wi-Fi and firmware updates ---
+
+    // Inside a 7 s window; every attempt (start, busy retries, pages) is queued on its own.
+    QCoro::Task<std::vector<WifiNetwork>> scanWifiNetworks(std::function<bool()> isCancelled = {});
+    // These three fail with a CommandException of code 7, nothing sent, over an unpaired BLE
+    // link. The password goes into the request map only.
+    QCoro::Task<void> setWifiCredentials(QString ssid, QString password);
+    QCoro::Task<void> disconnectWifi();
+    QCoro::Task<void> startWifiUpdate(bool install, std::optional<QString> version = std::nullopt);
+    QCoro::Task<void> confirmOtaRestart();
+    // Holds the queue for the whole transfer; the pairing check comes first as above.
+    QCoro::Task<void> writeFirmwareImage(QByteArray image, std::function<void(int)> onProgress);
+
+    // --- Calibration and USB host port ---
+
+    QCoro::Task<CvCalibrationProgress>
+    runCalibrationStep(CvCalibrationAction action, std::optional<int64_t> measuredMv = std::nullopt,
+                       std::optional<int64_t> step = std::nullopt,
+                       std::optional<int64_t> token = std::nullopt);
+    // `port` must lie below the status's port count.
+    QCoro::Task<void> selectUsbHostPort(UsbStatus status, int64_t port);
+
+    // --- The module's BLE MIDI link (command 34) ---
+
+    QCoro::Task<std::optional<BleMidiState>> readBleMidiState();
+    QCoro::Task<void> setBleMidiRole(BleMidiRole role);
+    QCoro::Task<void> startBleMidiScan();
+    QCoro::Task<void> stopBleMidiScan();
+    QCoro::Task<void> disconnectBleMidi();
+    QCoro::Task<void> connectBleMidi(BleMidiScanEntry entry);
+    // Each page is queued on its own; a module restart between pages is noticed.
+    QCoro::Task<std::vector<BleMidiScanEntry>> readBleMidiScanList(BleMidiState state);
+
+    // ===== end of CV assignments, CV stream, presets and auxiliary operations =====
 
     // --- State other operations read ---
 

@@ -152,31 +152,51 @@ PayloadValue I(int64_t v)
 
 } // namespace
 
-void checkPresetSettingsAsSchema11(const PresetSettings& s)
+ConfigSnapshot presetConfigSnapshot(const PresetSettings& s)
 {
-    const bool ok =
-        s.internalBpm >= 20 && s.internalBpm <= 300 &&
-        ((s.clockRatio >= -8 && s.clockRatio <= -2) || (s.clockRatio >= 1 && s.clockRatio <= 8)) &&
-        s.midiInputs >= 0 && s.midiInputs <= 7 && s.clockSource >= 0 && s.clockSource <= 5 &&
-        s.outputs >= 0 && (s.outputs & ~int64_t{15}) == 0 && s.bleBufferMs >= 0 &&
-        s.bleBufferMs <= 250;
-    if (!ok) {
-        throwProtocolError(QStringLiteral("schema"));
-    }
+    const PayloadValue no = PayloadValue::boolean(false);
+    return decodeConfigSnapshot(PayloadMap{{0, I(newestConfigSchema)},
+                                           {1, I(0)},
+                                           {2, no},
+                                           {3, no},
+                                           {4, no},
+                                           {5, I(0)},
+                                           {6, no},
+                                           {7, I(s.midiInputs)},
+                                           {8, I(s.bleBufferMs)},
+                                           {9, I(s.clockSource)},
+                                           {10, I(s.outputs)},
+                                           {11, PayloadValue::boolean(s.midiClockOut)},
+                                           {12, I(1)},
+                                           {13, I(s.clockRatio)},
+                                           {14, PayloadValue::boolean(s.linkSnap)},
+                                           {15, I(s.internalBpm)}});
+}
+
+void checkPresetSettingsAsSchema11(const PresetSettings& settings)
+{
+    presetConfigSnapshot(settings);
 }
 
 DevicePreset::DevicePreset(QString name, std::optional<std::vector<CvAssignment>> cvAssignments,
                            int64_t midiInputs, int64_t bleBufferMs, int64_t outputs,
                            int64_t clockSource, int64_t clockRatio, bool midiClockOut,
                            int64_t internalBpm, bool linkSnap)
-    : _name(std::move(name)), _config{midiInputs, bleBufferMs,  outputs,     clockSource,
-                                      clockRatio, midiClockOut, internalBpm, linkSnap},
+    : _name(std::move(name)), _config(presetConfigSnapshot(
+                                  PresetSettings{midiInputs, bleBufferMs, outputs, clockSource,
+                                                 clockRatio, midiClockOut, internalBpm, linkSnap})),
       _cvAssignments(std::move(cvAssignments))
 {
-    checkPresetSettingsAsSchema11(_config);
     if (_cvAssignments && _cvAssignments->size() != cvOutputCount) {
         throw FormatError(QStringLiteral("Invalid CV output count"));
     }
+}
+
+PresetSettings DevicePreset::settings() const
+{
+    return PresetSettings{_config.midiInputs,  _config.bleBufferMs, _config.outputs,
+                          _config.clockSource, _config.clockRatio,  _config.midiClockOut,
+                          _config.internalBpm, _config.linkSnap};
 }
 
 DevicePreset DevicePreset::fromJson(const QJsonObject& object)

@@ -3,6 +3,7 @@
 // form, and the pure steps of applying it to a module (firmware gates, the writes in order).
 
 #include "core/models/cv_assignment.h"
+#include "core/models/device.h"
 #include "core/protocol/payload_map.h"
 
 #include <QJsonObject>
@@ -27,9 +28,10 @@ struct PresetSettings {
     bool operator==(const PresetSettings&) const = default;
 };
 
-// The range checks that the configuration decoder applies to a schema-11 map holding these
-// values (fixed schema 11, revisions 0, USB role 1), in the decoder's order; raises
-// ProtocolException "schema" at the first failure.
+// The configuration a preset stands for: a schema-11 configuration map holding these values
+// (revisions 0, storage flags false, USB role 1) run through the configuration decoder, so a
+// value it refuses raises ProtocolException "schema".
+ConfigSnapshot presetConfigSnapshot(const PresetSettings& settings);
 void checkPresetSettingsAsSchema11(const PresetSettings& settings);
 
 class DevicePreset {
@@ -41,7 +43,9 @@ public:
                  bool linkSnap = true);
 
     const QString& name() const { return _name; }
-    const PresetSettings& config() const { return _config; }
+    const ConfigSnapshot& config() const { return _config; }
+    // The fields of `config` that a preset carries.
+    PresetSettings settings() const;
     const std::optional<std::vector<CvAssignment>>& cvAssignments() const { return _cvAssignments; }
 
     // Type errors for missing or mistyped values, format errors "Invalid CV output count" and
@@ -56,7 +60,7 @@ public:
 
 private:
     QString _name;
-    PresetSettings _config;
+    ConfigSnapshot _config;
     std::optional<std::vector<CvAssignment>> _cvAssignments;
 };
 

@@ -42,7 +42,7 @@ QCoro::Task<Snapshot> applyPresetToModule(std::shared_ptr<PresetApplyCommands<Sn
                                           DevicePreset preset)
 {
     Snapshot latest = co_await commands->readConfigSnapshot();
-    checkPresetConfigGates(presetModuleState(latest), preset.config());
+    checkPresetConfigGates(presetModuleState(latest), preset.settings());
 
     std::optional<std::vector<CvAssignment>> moduleAssignments;
     if (preset.cvAssignments()) {
@@ -52,7 +52,7 @@ QCoro::Task<Snapshot> applyPresetToModule(std::shared_ptr<PresetApplyCommands<Sn
 
     for (PresetWriteStep step : presetWriteSteps) {
         std::optional<PayloadMap> entries =
-            presetConfigWrite(step, presetModuleState(latest), preset.config());
+            presetConfigWrite(step, presetModuleState(latest), preset.settings());
         if (entries) {
             const int64_t revision = latest.revision;
             latest = co_await commands->writeConfigEntries(revision, std::move(*entries));

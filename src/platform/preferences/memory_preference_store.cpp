@@ -116,6 +116,22 @@ QCoro::Task<void> MemoryPreferenceStore::setStringList(QString key, QStringList 
     co_return;
 }
 
+QCoro::Task<void> MemoryPreferenceStore::updateStringList(QString key, StringListChange change)
+{
+    // Not held like reads: the update reads and writes in one step, as a store must.
+    checkFailure();
+    std::optional<QStringList> current;
+    if (const auto it = _values.find(key);
+        it != _values.end() && it->second.typeId() == QMetaType::QStringList) {
+        current = it->second.toStringList();
+    }
+    QStringList next = change(std::move(current));
+    ++_reads;
+    ++_writes;
+    _values[key] = std::move(next);
+    co_return;
+}
+
 QCoro::Task<void> MemoryPreferenceStore::remove(QString key)
 {
     checkFailure();

@@ -22,6 +22,7 @@ public:
     QCoro::Task<void> setString(QString key, QString value) override;
     QCoro::Task<void> setStringList(QString key, QStringList value) override;
     QCoro::Task<void> remove(QString key) override;
+    QCoro::Task<void> updateStringList(QString key, StringListChange change) override;
 
     // Reads wait until releaseReads() and then answer with the value they found when issued;
     // writes are never held.

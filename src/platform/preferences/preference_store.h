@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vesk {
@@ -41,6 +42,13 @@ public:
     virtual QCoro::Task<void> setString(QString key, QString value) = 0;
     virtual QCoro::Task<void> setStringList(QString key, QStringList value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
+
+    // Reads the list under `key` and writes what `change` makes of it with nothing else run in
+    // between, so that two updates at once never lose one another. `change` sees none when the
+    // key is absent or holds no list of texts; when it throws, nothing is written and its
+    // failure passes on.
+    using StringListChange = std::function<QStringList(std::optional<QStringList>)>;
+    virtual QCoro::Task<void> updateStringList(QString key, StringListChange change) = 0;
 };
 
 } // namespace vesk

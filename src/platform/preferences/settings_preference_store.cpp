@@ -14,6 +14,33 @@ QString statusText(QSettings::Status status)
                : QStringLiteral("the preference file is malformed");
 }
 
+// None for a value that is not a list of texts.
+std::optional<QStringList> asStringList(const QVariant& value)
+{
+    // QSettings reads a one-element list back as a plain string, and an empty list as an
+    // invalid value.
+    if (!value.isValid()) {
+        return QStringList{};
+    }
+    if (value.typeId() == QMetaType::QString) {
+        return QStringList{value.toString()};
+    }
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList();
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QStringList list;
+        for (const QVariant& item : value.toList()) {
+            if (item.typeId() != QMetaType::QString) {
+                return std::nullopt;
+            }
+            list.append(item.toString());
+        }
+        return list;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SettingsPreferenceStore::SettingsPreferenceStore()
@@ -93,30 +120,12 @@ QCoro::Task<std::optional<QStringList>> SettingsPreferenceStore::getStringList(Q
     if (!value) {
         co_return std::nullopt;
     }
-    // QSettings reads a one-element list back as a plain string, and an empty list as an
-    // invalid value.
-    if (!value->isValid()) {
-        co_return QStringList{};
+    auto list = asStringList(*value);
+    if (!list) {
+        throw TypeError(QStringLiteral("preference ") + key +
+                        QStringLiteral(" is not a list of texts"));
     }
-    if (value->typeId() == QMetaType::QString) {
-        co_return QStringList{value->toString()};
-    }
-    if (value->typeId() == QMetaType::QStringList) {
-        co_return value->toStringList();
-    }
-    if (value->typeId() == QMetaType::QVariantList) {
-        QStringList list;
-        for (const QVariant& item : value->toList()) {
-            if (item.typeId() != QMetaType::QString) {
-                throw TypeError(QStringLiteral("preference ") + key +
-                                QStringLiteral(" is not a list of texts"));
-            }
-            list.append(item.toString());
-        }
-        co_return list;
-    }
-    throw TypeError(QStringLiteral("preference ") + key +
-                    QStringLiteral(" is not a list of texts"));
+    co_return std::move(*list);
 }
 
 QCoro::Task<void> SettingsPreferenceStore::setBool(QString key, bool value)
@@ -134,6 +143,18 @@ QCoro::Task<void> SettingsPreferenceStore::setString(QString key, QString value)
 QCoro::Task<void> SettingsPreferenceStore::setStringList(QString key, QStringList value)
 {
     write(key, value);
+    co_return;
+}
+
+QCoro::Task<void> SettingsPreferenceStore::updateStringList(QString key, StringListChange change)
+{
+    // Read, change and write in one go: nothing can run in between.
+    const auto value = readValue(key);
+    std::optional<QStringList> current;
+    if (value) {
+        current = asStringList(*value);
+    }
+    write(key, change(std::move(current)));
     co_return;
 }
 

@@ -24,6 +24,7 @@ public:
     QCoro::Task<void> setString(QString key, QString value) override;
     QCoro::Task<void> setStringList(QString key, QStringList value) override;
     QCoro::Task<void> remove(QString key) override;
+    QCoro::Task<void> updateStringList(QString key, StringListChange change) override;
 
 private:
     std::optional<QVariant> readValue(const QString& key);

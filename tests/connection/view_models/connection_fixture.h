@@ -83,8 +83,8 @@ protected:
         deps.clock = clock;
         deps.discoveryResults = [this](ConnectionDependencies::DeviceCallback onDevice,
                                        ConnectionDependencies::ErrorCallback onError) {
-            return std::unique_ptr<QObject>(
-                new FakeDiscovery::Subscription(discovery, std::move(onDevice), std::move(onError)));
+            return std::unique_ptr<QObject>(new FakeDiscovery::Subscription(
+                discovery, std::move(onDevice), std::move(onError)));
         };
         deps.startBleScan = [this]() -> QCoro::Task<void> { return startScan(); };
         deps.stopBleScan = [this]() -> QCoro::Task<void> { return stopScan(); };
@@ -119,8 +119,8 @@ protected:
             return scripted;
         }
         seenBefore = 0;
-        fault = std::make_shared<FaultTransport>(std::make_shared<MockTransport>(device, clock),
-                                                 clock);
+        fault =
+            std::make_shared<FaultTransport>(std::make_shared<MockTransport>(device, clock), clock);
         for (const FaultPlan& plan : plans) {
             fault->inject(plan);
         }
@@ -159,7 +159,10 @@ protected:
     // --- Helpers ---
 
     template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), *clock); }
-    std::vector<int64_t> seen() const { return fault ? fault->commandsSeen() : std::vector<int64_t>{}; }
+    std::vector<int64_t> seen() const
+    {
+        return fault ? fault->commandsSeen() : std::vector<int64_t>{};
+    }
     // Commands the current fault transport saw since the last call.
     std::vector<int64_t> newCommands()
     {
@@ -189,7 +192,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<MockDevice> device = std::make_shared<MockDevice>(clock);
     std::shared_ptr<FaultTransport> fault;
-    std::vector<FaultPlan> plans;            // injected into every new transport
+    std::vector<FaultPlan> plans;                // injected into every new transport
     std::shared_ptr<ScriptedTransport> scripted; // when set, every factory returns it
     std::vector<QString> madeFor;
     size_t seenBefore = 0;

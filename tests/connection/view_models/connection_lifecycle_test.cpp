@@ -174,8 +174,9 @@ TEST_F(ConnectionTest, BluetoothConfirmationIsShownWhileTheModuleWaitsForItsButt
     scripted->push(waiting);
     run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
     EXPECT_FALSE(vm->connected());
-    EXPECT_EQ(vm->messageText(),
-              QStringLiteral("Device rejected request. Accept the Bluetooth pairing prompt and retry."));
+    EXPECT_EQ(
+        vm->messageText(),
+        QStringLiteral("Device rejected request. Accept the Bluetooth pairing prompt and retry."));
 }
 
 TEST_F(ConnectionTest, ConfirmationTimeOutReadsAsABadState)
@@ -338,8 +339,9 @@ protected:
         scripted->answer(2, ScriptedReply::ok(capabilitiesMap()));
         scripted->answer(3, ScriptedReply::ok(configMap(11)));
         scripted->answer(28, ScriptedReply::ok(combinedStatusMap(3, usbStatusMap(1))));
-        scripted->answer(26, ScriptedReply::ok({{0, I(phase)}, {1, I(10)}, {2, I(100)},
-                                                {3, I(error)}, {4, T("1.0.9")}}));
+        scripted->answer(
+            26, ScriptedReply::ok(
+                    {{0, I(phase)}, {1, I(10)}, {2, I(100)}, {3, I(error)}, {4, T("1.0.9")}}));
         run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
         clock->advance(1000);
         ASSERT_TRUE(vm->otaStatus().has_value());

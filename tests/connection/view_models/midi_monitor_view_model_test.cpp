@@ -37,8 +37,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ScriptedTransport> transport = ScriptedTransport::create(clock);
     std::shared_ptr<DeviceSession> session = DeviceSession::create(transport, clock);
-    std::shared_ptr<MidiMonitorViewModel> monitor =
-        std::make_shared<MidiMonitorViewModel>(session);
+    std::shared_ptr<MidiMonitorViewModel> monitor = std::make_shared<MidiMonitorViewModel>(session);
     int64_t midi = 5;
     int64_t cv = 0x31;
 };

@@ -33,7 +33,8 @@ public:
         ++listReads;
         std::vector<BleMidiScanEntry> list;
         for (int64_t i = 0; i < s.count; ++i) {
-            list.push_back(BleMidiScanEntry{i, QStringLiteral("Keys %1").arg(i), -50, s.scanId, 7, 0});
+            list.push_back(
+                BleMidiScanEntry{i, QStringLiteral("Keys %1").arg(i), -50, s.scanId, 7, 0});
         }
         co_return list;
     }
@@ -151,8 +152,9 @@ TEST_F(BleMidiSetupTest, OneUserOperationAtATimeAndItsFailureIsShown)
     fake->opGate.reset();
     fake->opFailure = std::make_exception_ptr(CommandException(7));
     run(setup->setRole(BleMidiRole::central));
-    EXPECT_EQ(setup->error(),
-              QStringLiteral("Device rejected request. Accept the Bluetooth pairing prompt and retry."));
+    EXPECT_EQ(
+        setup->error(),
+        QStringLiteral("Device rejected request. Accept the Bluetooth pairing prompt and retry."));
     fake->opFailure = nullptr;
     run(setup->disconnect());
     EXPECT_TRUE(setup->error() == std::nullopt);

@@ -14,7 +14,8 @@ public:
     QCoro::Task<HttpResponse> get(HttpRequest) override
     {
         ++fetches;
-        co_return HttpResponse{200, std::nullopt, manifestBytes(validManifest(SupportSite(), _release))};
+        co_return HttpResponse{200, std::nullopt,
+                               manifestBytes(validManifest(SupportSite(), _release))};
     }
     void close() override {}
     static inline int fetches = 0;

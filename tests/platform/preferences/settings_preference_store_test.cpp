@@ -84,3 +84,29 @@ TEST(SettingsPreferenceStore, AMalformedFileFailsReads)
     SettingsPreferenceStore store(path);
     EXPECT_THROW(runTask(store.getBool(QStringLiteral("seen"))), PreferenceStoreError);
 }
+
+TEST(SettingsPreferenceStore, UpdateStringListWritesTheChangeOrNothingWhenItThrows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefs.ini"));
+    SettingsPreferenceStore store(path);
+    std::vector<std::optional<QStringList>> seen;
+    PreferenceStore::StringListChange append = [&seen](std::optional<QStringList> list) {
+        seen.push_back(list);
+        QStringList next = list.value_or(QStringList{});
+        next.append(QStringLiteral("x, \"y\""));
+        return next;
+    };
+    runTask(store.updateStringList(QStringLiteral("list"), append));
+    runTask(store.updateStringList(QStringLiteral("list"), append));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::nullopt);
+    EXPECT_EQ(seen[1], QStringList{QStringLiteral("x, \"y\"")});
+
+    PreferenceStore::StringListChange refuse = [](std::optional<QStringList>) -> QStringList {
+        throw StateError(QStringLiteral("no"));
+    };
+    EXPECT_THROW(runTask(store.updateStringList(QStringLiteral("list"), refuse)), StateError);
+    EXPECT_EQ(runTask(SettingsPreferenceStore(path).getStringList(QStringLiteral("list"))),
+              (QStringList{QStringLiteral("x, \"y\""), QStringLiteral("x, \"y\"")}));
+}

@@ -5,16 +5,14 @@
 namespace vesk {
 
 UpdateRequired::UpdateRequired(QString firmwareVersion)
-    : VeskError(QStringLiteral("Update Vesk Control to use module firmware %1.")
-                    .arg(firmwareVersion)),
+    : VeskError(
+          QStringLiteral("Update Vesk Control to use module firmware %1.").arg(firmwareVersion)),
       _firmwareVersion(std::move(firmwareVersion))
-{
-}
+{}
 
 DeviceRepository::DeviceRepository(std::shared_ptr<DeviceSession> session)
     : _session(std::move(session))
-{
-}
+{}
 
 QCoro::Task<DeviceSnapshot>
 DeviceRepository::openDevice(std::function<void(bool)> awaitingConfirmation)

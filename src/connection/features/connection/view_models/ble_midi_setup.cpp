@@ -9,9 +9,9 @@ namespace {
 
 bool inProgress(const std::optional<BleMidiState>& state)
 {
-    return state && (state->phase == BleMidiPhase::scanning ||
-                     state->phase == BleMidiPhase::connecting ||
-                     state->phase == BleMidiPhase::closing);
+    return state &&
+           (state->phase == BleMidiPhase::scanning || state->phase == BleMidiPhase::connecting ||
+            state->phase == BleMidiPhase::closing);
 }
 
 // Busy and not-ready answers are the module's "ask again later".
@@ -30,8 +30,7 @@ bool isRetryLater(std::exception_ptr error)
 
 BleMidiSetup::BleMidiSetup(std::shared_ptr<BleMidiOperations> operations)
     : _operations(std::move(operations))
-{
-}
+{}
 
 void BleMidiSetup::_notify()
 {

@@ -79,8 +79,7 @@ QString toString(ConnectionMethod method)
 
 ConnectionViewModel::ConnectionViewModel(ConnectionDependencies dependencies, QObject* parent)
     : QObject(parent), _deps(std::move(dependencies))
-{
-}
+{}
 
 ConnectionViewModel::~ConnectionViewModel()
 {
@@ -101,8 +100,7 @@ QString ConnectionViewModel::methodName() const
     if (!_method) {
         return {};
     }
-    return *_method == ConnectionMethod::usb ? QStringLiteral("usb")
-                                             : QStringLiteral("bluetooth");
+    return *_method == ConnectionMethod::usb ? QStringLiteral("usb") : QStringLiteral("bluetooth");
 }
 
 QStringList ConnectionViewModel::deviceIds() const
@@ -164,8 +162,7 @@ QCoro::Task<void> ConnectionViewModel::scan()
             co_return;
         }
     }
-    if (_disposed || _busy || _scanning || connected() ||
-        _method != ConnectionMethod::bluetooth) {
+    if (_disposed || _busy || _scanning || connected() || _method != ConnectionMethod::bluetooth) {
         co_return;
     }
     _message.reset();
@@ -435,12 +432,12 @@ QCoro::Task<void> ConnectionViewModel::_connect(ConnectTarget target)
                 _midiMonitor->setActive(_foreground);
                 if (_deps.wifiOperations) {
                     QPointer<ConnectionViewModel> owner(this);
-                    _wifiSetup = std::make_shared<WifiSetup>(
-                        _deps.wifiOperations(session), _deps.clock, [owner] {
-                            if (owner) {
-                                owner->_notify();
-                            }
-                        });
+                    _wifiSetup = std::make_shared<WifiSetup>(_deps.wifiOperations(session),
+                                                             _deps.clock, [owner] {
+                                                                 if (owner) {
+                                                                     owner->_notify();
+                                                                 }
+                                                             });
                 }
                 if (_deps.bleMidiOperations) {
                     _bleMidiSetup =
@@ -544,9 +541,10 @@ SharedCompletion<void> ConnectionViewModel::_endConnection(bool resumable)
     return done;
 }
 
-QCoro::Task<void> ConnectionViewModel::_finishDisconnect(QPointer<ConnectionViewModel> guard,
-                                                         std::shared_ptr<DeviceRepository> repository,
-                                                         SharedCompletion<void> done)
+QCoro::Task<void>
+ConnectionViewModel::_finishDisconnect(QPointer<ConnectionViewModel> guard,
+                                       std::shared_ptr<DeviceRepository> repository,
+                                       SharedCompletion<void> done)
 {
     try {
         co_await repository->close();
@@ -603,16 +601,17 @@ void ConnectionViewModel::_armPoll()
     });
 }
 
-bool ConnectionViewModel::_pollInterrupted(const QPointer<ConnectionViewModel>& guard,
-                                           const std::shared_ptr<DeviceRepository>& repository) const
+bool ConnectionViewModel::_pollInterrupted(
+    const QPointer<ConnectionViewModel>& guard,
+    const std::shared_ptr<DeviceRepository>& repository) const
 {
     return !guard || !_foreground || _disposed || _repository != repository || _busy;
 }
 
 QCoro::Task<void> ConnectionViewModel::_poll()
 {
-    if (_disposed || _busy || !connected() || !_repository ||
-        _pollingRepository == _repository || _repository->session()->pendingRequests() != 0) {
+    if (_disposed || _busy || !connected() || !_repository || _pollingRepository == _repository ||
+        _repository->session()->pendingRequests() != 0) {
         co_return;
     }
     QPointer<ConnectionViewModel> guard(this);
@@ -949,7 +948,8 @@ QCoro::Task<void> ConnectionViewModel::_runFirmwareOfferCheck(SharedCompletion<v
     try {
         co_await offerBundledFirmware(false);
     } catch (...) {
-        qWarning("Firmware offer check failed: %s", qPrintable(userErrorText(std::current_exception())));
+        qWarning("Firmware offer check failed: %s",
+                 qPrintable(userErrorText(std::current_exception())));
     }
     if (guard && guard->_firmwareOfferCheck && *guard->_firmwareOfferCheck == done) {
         guard->_firmwareOfferCheck.reset();

@@ -64,8 +64,7 @@ struct ConnectionDependencies {
     // The session's BLE MIDI and Wi-Fi operations for the setup flows of each connection.
     std::function<std::shared_ptr<BleMidiOperations>(std::shared_ptr<DeviceSession>)>
         bleMidiOperations;
-    std::function<std::shared_ptr<WifiOperations>(std::shared_ptr<DeviceSession>)>
-        wifiOperations;
+    std::function<std::shared_ptr<WifiOperations>(std::shared_ptr<DeviceSession>)> wifiOperations;
 };
 
 // Owned by the application root for its whole lifetime. Its coroutines check a QPointer to it
@@ -227,8 +226,8 @@ private:
     bool _refreshingUsb = false;
     int64_t _discoveryGeneration = 0;
     std::unique_ptr<QObject> _scanSubscription;
-    uint64_t _scanSerial = 0;  // numbers subscriptions, so "still the current one" can be asked
-    uint64_t _activeScan = 0;  // serial of the running scan's subscription, 0 when none
+    uint64_t _scanSerial = 0; // numbers subscriptions, so "still the current one" can be asked
+    uint64_t _activeScan = 0; // serial of the running scan's subscription, 0 when none
     std::optional<Clock::TimerId> _scanTimer;
     std::optional<SharedCompletion<void>> _stoppingScan;
 

@@ -5,8 +5,7 @@ namespace vesk {
 WifiSetup::WifiSetup(std::shared_ptr<WifiOperations> operations, std::shared_ptr<Clock> clock,
                      std::function<void()> onChange)
     : _operations(std::move(operations)), _clock(std::move(clock)), _onChange(std::move(onChange))
-{
-}
+{}
 
 WifiSetup::~WifiSetup()
 {

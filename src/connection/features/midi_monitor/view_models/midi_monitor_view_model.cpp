@@ -2,13 +2,11 @@
 
 #include "core/errors.h"
 
-
 namespace vesk {
 
 MidiMonitorViewModel::MidiMonitorViewModel(std::shared_ptr<DeviceSession> session)
     : _session(std::move(session))
-{
-}
+{}
 
 MidiMonitorViewModel::~MidiMonitorViewModel()
 {
