@@ -69,11 +69,12 @@ Flickable {
             onTapped: chooser.pageState.tapOption("usb")
         }
 
-        PanelTransition {
+        ConnectionDetails {
+            objectName: "connection-details-" + chooser.pageState.optionKey("usb")
             width: parent.width
-            resize: true
-            duration: ReducedMotion.reduced ? 0 : 180
-            child: chooser.viewModel.method === "usb" ? usbDetails : null
+            pageState: chooser.pageState
+            viewModel: chooser.viewModel
+            shown: chooser.viewModel.method === "usb"
         }
 
         Rectangle {
@@ -94,11 +95,12 @@ Flickable {
             onTapped: chooser.pageState.tapOption("bluetooth")
         }
 
-        PanelTransition {
+        ConnectionDetails {
+            objectName: "connection-details-" + chooser.pageState.optionKey("bluetooth")
             width: parent.width
-            resize: true
-            duration: ReducedMotion.reduced ? 0 : 180
-            child: chooser.viewModel.method === "bluetooth" ? bluetoothDetails : null
+            pageState: chooser.pageState
+            viewModel: chooser.viewModel
+            shown: chooser.viewModel.method === "bluetooth"
         }
 
         Rectangle {
@@ -117,24 +119,6 @@ Flickable {
             expandable: false
             enabled: !chooser.viewModel.busy
             onTapped: chooser.pageState.tapOption("demo")
-        }
-    }
-
-    Component {
-        id: usbDetails
-        ConnectionDetails {
-            objectName: "connection-details-" + chooser.pageState.optionKey("usb")
-            pageState: chooser.pageState
-            viewModel: chooser.viewModel
-        }
-    }
-
-    Component {
-        id: bluetoothDetails
-        ConnectionDetails {
-            objectName: "connection-details-" + chooser.pageState.optionKey("bluetooth")
-            pageState: chooser.pageState
-            viewModel: chooser.viewModel
         }
     }
 }

@@ -1,66 +1,61 @@
 import QtQuick
-import QtQuick.Controls
 import Vesk
 
-// The device list of the selected method: refresh or scan, then one row per device.
-Column {
+// The device list of the selected method: refresh or scan, then one row per device. It
+// unfolds while its method is selected.
+Item {
     id: details
 
     required property ConnectionPageState pageState
     required property ConnectionViewModel viewModel
+    required property bool shown
 
-    leftPadding: 52
-    topPadding: 4
-    rightPadding: 12
-    bottomPadding: 10
-    spacing: 0
-
-    IconTextButton {
-        objectName: "detailsAction"
-        iconName: "refresh"
-        enabled: details.pageState.detailsActionEnabled
-        text: details.pageState.detailsActionText
-        onClicked: details.pageState.runDetailsAction()
+    clip: true
+    height: shown ? column.implicitHeight : 0
+    visible: height > 0
+    Behavior on height {
+        NumberAnimation {
+            duration: ReducedMotion.reduced ? 0 : 180
+            easing.type: Easing.OutCubic
+        }
     }
 
-    Item {
-        width: 1
-        height: 12
-    }
+    Column {
+        id: column
+        width: parent.width
 
-    ThemeText {
-        objectName: "noDeviceText"
-        visible: details.viewModel.deviceIds.length === 0
-        text: details.pageState.noDeviceText
-        color: Theme.onSurfaceVariant
-    }
+        leftPadding: 52
+        topPadding: 4
+        rightPadding: 12
+        bottomPadding: 10
+        spacing: 0
 
-    Repeater {
-        model: details.viewModel.deviceIds
+        IconTextButton {
+            objectName: "detailsAction"
+            iconName: "refresh"
+            enabled: details.pageState.detailsActionEnabled
+            text: details.pageState.detailsActionText
+            onClicked: details.pageState.runDetailsAction()
+        }
 
         Item {
-            id: row
-            required property string modelData
+            width: 1
+            height: 12
+        }
 
-            objectName: modelData
-            width: details.width - details.leftPadding - details.rightPadding
-            height: 48
+        ThemeText {
+            objectName: "noDeviceText"
+            visible: details.viewModel.deviceIds.length === 0
+            text: details.pageState.noDeviceText
+            color: Theme.onSurfaceVariant
+        }
 
-            ThemeText {
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                text: details.pageState.deviceTitle
-                textStyle: Theme.titleSmall
-            }
+        Repeater {
+            // Each row gets what it needs through its model entry: a delegate cannot reach
+            // this file's ids.
+            model: details.pageState.deviceRows
 
-            ActionButton {
-                objectName: "connect-" + row.modelData
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: details.pageState.connectText
-                enabled: !details.viewModel.busy
-                onClicked: details.pageState.connectDevice(row.modelData)
-            }
+            DeviceRow {}
         }
     }
 }

@@ -29,12 +29,10 @@ ItemDelegate {
                                : option.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent"
     }
 
-    contentItem: Item {
-        implicitHeight: Math.max(48, texts.implicitHeight)
+    contentItem: Row {
+        spacing: 16
 
         MaterialIcon {
-            id: leading
-            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             height: 24
@@ -44,12 +42,8 @@ ItemDelegate {
         }
 
         Column {
-            id: texts
-            anchors.left: leading.right
-            anchors.leftMargin: 16
-            anchors.right: trailing.left
-            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
+            width: option.availableWidth - 24 - 16 - 24 - 16
 
             ThemeText {
                 width: parent.width
@@ -68,8 +62,6 @@ ItemDelegate {
         }
 
         MaterialIcon {
-            id: trailing
-            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             height: 24

@@ -10,14 +10,14 @@ Item {
     objectName: "connectionPage"
 
     required property ConnectionViewModel viewModel
-    readonly property ConnectionPageState pageState: state
+    readonly property ConnectionPageState pageState: connectionState
     readonly property bool connected: viewModel.connected
     // The desktop has no user text scale.
     readonly property real textScale: 1
-    readonly property bool wide: state.appBarWide(width, textScale)
+    readonly property bool wide: connectionState.appBarWide(width, textScale)
 
     ConnectionPageState {
-        id: state
+        id: connectionState
         viewModel: page.viewModel
     }
 
@@ -30,8 +30,8 @@ Item {
         id: frame
         objectName: "connectionFrame"
         anchors.fill: parent
-        enabled: state.startupDone
-        Accessible.ignored: !state.startupDone
+        enabled: connectionState.startupDone
+        Accessible.ignored: !connectionState.startupDone
 
         Item {
             id: appBar
@@ -58,7 +58,7 @@ Item {
                 BrandMark {
                     objectName: "brand"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: state.brandWidth(page.width, page.connected)
+                    width: connectionState.brandWidth(page.width, page.connected)
                     height: 35
                 }
 
@@ -98,13 +98,13 @@ Item {
                     implicitWidth: badgeRow.implicitWidth + 16
                     implicitHeight: 40
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: state.badgeAccessibleName
+                    Accessible.name: connectionState.badgeAccessibleName
 
                     HoverHandler {
                         id: badgeHover
                     }
                     ToolTip.visible: badgeHover.hovered
-                    ToolTip.text: state.badgeTooltip
+                    ToolTip.text: connectionState.badgeTooltip
 
                     Row {
                         id: badgeRow
@@ -116,7 +116,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 20
                             height: 20
-                            name: state.badgeIcon
+                            name: connectionState.badgeIcon
                             color: Theme.appBarForeground
                         }
                         ThemeText {
@@ -138,7 +138,7 @@ Item {
                     tint: "#b3261e"
                     text: "Disconnect"
                     enabled: !page.viewModel.busy
-                    onClicked: state.disconnect()
+                    onClicked: connectionState.disconnect()
                 }
 
                 ToolButton {
@@ -149,7 +149,7 @@ Item {
                     Accessible.name: "Disconnect"
                     ToolTip.visible: hovered
                     ToolTip.text: "Disconnect"
-                    onClicked: state.disconnect()
+                    onClicked: connectionState.disconnect()
 
                     contentItem: Item {
                         implicitWidth: 24
@@ -175,10 +175,10 @@ Item {
             anchors.top: appBar.bottom
             anchors.bottom: footer.visible ? footer.top : parent.bottom
 
-            readonly property bool wide: state.bodyWide(width, height)
-            readonly property rect content: state.contentRect(width, height, page.connected)
-            readonly property rect looseStage: state.stageRect(width, height, false)
-            readonly property rect connectedStage: state.stageRect(width, height, true)
+            readonly property bool wide: connectionState.bodyWide(width, height)
+            readonly property rect content: connectionState.contentRect(width, height, page.connected)
+            readonly property rect looseStage: connectionState.stageRect(width, height, false)
+            readonly property rect connectedStage: connectionState.stageRect(width, height, true)
             property real stageProgress: page.connected ? 1 : 0
             Behavior on stageProgress {
                 NumberAnimation {
@@ -200,13 +200,26 @@ Item {
                         + (body.connectedStage.height - body.looseStage.height) * t
             }
 
-            Loader {
-                objectName: "connectionContent"
+            ConnectionChooser {
                 x: body.content.x
                 y: body.content.y
                 width: body.content.width
                 height: body.content.height
-                sourceComponent: page.connected ? managementView : connectionView
+                visible: !page.connected
+                enabled: visible
+                pageState: connectionState
+                viewModel: page.viewModel
+                wide: body.wide
+            }
+
+            // The management panel's place; the panel comes with its own issue.
+            Item {
+                objectName: "management-view"
+                x: body.content.x
+                y: body.content.y
+                width: body.content.width
+                height: body.content.height
+                visible: page.connected
             }
         }
 
@@ -231,7 +244,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
                     text: "Support"
-                    onClicked: state.openSupport()
+                    onClicked: connectionState.openSupport()
                 }
             }
             ThemeText {
@@ -250,50 +263,29 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
                     text: "Privacy Policy"
-                    onClicked: state.openPrivacyPolicy()
+                    onClicked: connectionState.openPrivacyPolicy()
                 }
             }
         }
     }
 
-    Component {
-        id: connectionView
-        ConnectionChooser {
-            pageState: state
-            viewModel: page.viewModel
-            wide: body.wide
-        }
-    }
-
-    Component {
-        id: managementView
-        // The management panel's place; the panel comes with its own issue.
-        Item {
-            objectName: "management-view"
-        }
-    }
-
-    PanelTransition {
-        objectName: "startupTransition"
+    StartupScreen {
         anchors.fill: parent
-        duration: ReducedMotion.reduced ? 0 : 180
-        child: state.startupDone ? null : startupScreen
-    }
-
-    Component {
-        id: startupScreen
-        StartupScreen {
-            pageState: state
+        pageState: connectionState
+        opacity: connectionState.startupDone ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation { duration: ReducedMotion.reduced ? 0 : 180 }
         }
     }
 
     StatusSnackBarView {
-        snackBar: state.snackBar
+        snackBar: connectionState.snackBar
         footerClearance: 60
     }
 
     Component.onCompleted: {
         if (modelStage.children.length === 0)
-            state.modelLoaded();
+            connectionState.modelLoaded();
     }
 }

@@ -43,8 +43,10 @@ void ConnectionPageState::setViewModel(ConnectionViewModel* viewModel)
         _observer = connect(viewModel, &ConnectionViewModel::changed, this,
                             &ConnectionPageState::_onConnectionChanged);
     }
+    _listedDevices = viewModel ? viewModel->deviceIds() : QStringList();
     emit viewModelChanged();
     emit textsChanged();
+    emit devicesChanged();
 }
 
 // --- Startup screen ---
@@ -135,6 +137,19 @@ QString ConnectionPageState::connectText() const
 {
     return _viewModel && _viewModel->connecting() ? QStringLiteral("Connecting…")
                                                   : QStringLiteral("Connect");
+}
+
+QVariantList ConnectionPageState::deviceRows() const
+{
+    QVariantList rows;
+    for (const QString& id : _listedDevices) {
+        rows.push_back(QVariantMap{
+            {QStringLiteral("deviceId"), id},
+            {QStringLiteral("pageState"), QVariant::fromValue(const_cast<ConnectionPageState*>(this))},
+            {QStringLiteral("viewModel"), QVariant::fromValue(_viewModel.data())},
+        });
+    }
+    return rows;
 }
 
 std::optional<ControlHighlight> ConnectionPageState::highlight() const
@@ -282,6 +297,12 @@ void ConnectionPageState::_onConnectionChanged()
     emit textsChanged();
     if (!_viewModel) {
         return;
+    }
+    // Rows are rebuilt only when the list itself changes, not on every notification.
+    const QStringList listed = _viewModel->deviceIds();
+    if (listed != _listedDevices) {
+        _listedDevices = listed;
+        emit devicesChanged();
     }
     const auto& snapshot = _viewModel->snapshot();
     const std::shared_ptr<BleMidiSetup>& setup = _viewModel->bleMidiSetup();

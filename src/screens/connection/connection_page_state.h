@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -44,6 +45,8 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(QString noDeviceText READ noDeviceText NOTIFY textsChanged)
     Q_PROPERTY(QString deviceTitle READ deviceTitle NOTIFY textsChanged)
     Q_PROPERTY(QString connectText READ connectText NOTIFY textsChanged)
+    // One entry per listed device, in the view model's order: deviceId, pageState, viewModel.
+    Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
 public:
     explicit ConnectionPageState(QObject* parent = nullptr);
     ~ConnectionPageState() override;
@@ -69,6 +72,7 @@ public:
     QString noDeviceText() const;
     QString deviceTitle() const;
     QString connectText() const;
+    QVariantList deviceRows() const;
 
     // --- Actions ---
     // "usb", "bluetooth" or "demo". A method option selects its method (or collapses it when
@@ -98,6 +102,7 @@ signals:
     void viewModelChanged();
     void startupChanged();
     void textsChanged();
+    void devicesChanged();
 
 private:
     void _onConnectionChanged();
@@ -111,6 +116,7 @@ private:
     ConnectionStatusMessages _statusMessages;
     bool _startupDone = false;
     std::function<void()> _retryLoad;
+    QStringList _listedDevices;
 };
 
 } // namespace vesk
