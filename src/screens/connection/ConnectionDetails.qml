@@ -31,7 +31,7 @@ Item {
         spacing: 0
 
         IconTextButton {
-            objectName: "detailsAction"
+            objectName: details.objectName + "-action"
             iconName: "refresh"
             enabled: details.pageState.detailsActionEnabled
             text: details.pageState.detailsActionText
@@ -44,7 +44,7 @@ Item {
         }
 
         ThemeText {
-            objectName: "noDeviceText"
+            objectName: details.objectName + "-empty"
             visible: details.viewModel.deviceIds.length === 0
             text: details.pageState.noDeviceText
             color: Theme.onSurfaceVariant
