@@ -68,7 +68,9 @@ TEST_F(ConnectionTest, RequestsOfConnectAndPollOnAUsbHostModule)
     scripted->answer(3, ScriptedReply::ok(configMap(11)));
     scripted->answer(28, ScriptedReply::ok(combinedStatusMap(3, usbStatusMap(2, true))));
     scripted->answer(29, ScriptedReply::ok({{0, I(4)}}));
+    // Neither firmware updates nor a BLE MIDI link of its own: each asked once, then not again.
     scripted->answer(26, ScriptedReply::withStatus(2));
+    scripted->answer(34, ScriptedReply::withStatus(2));
 
     run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
     ASSERT_TRUE(vm->connected());
@@ -79,7 +81,7 @@ TEST_F(ConnectionTest, RequestsOfConnectAndPollOnAUsbHostModule)
 
     scripted->clearSent();
     clock->advance(1000);
-    EXPECT_EQ(scripted->sentCommands(), (std::vector<int64_t>{28, 26}));
+    EXPECT_EQ(scripted->sentCommands(), (std::vector<int64_t>{28, 34, 26}));
     scripted->clearSent();
     clock->advance(1000);
     EXPECT_EQ(scripted->sentCommands(), std::vector<int64_t>{28});
@@ -342,6 +344,7 @@ protected:
         scripted->answer(
             26, ScriptedReply::ok(
                     {{0, I(phase)}, {1, I(10)}, {2, I(100)}, {3, I(error)}, {4, T("1.0.9")}}));
+        scripted->answer(34, ScriptedReply::withStatus(2));
         run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
         clock->advance(1000);
         ASSERT_TRUE(vm->otaStatus().has_value());
@@ -383,6 +386,7 @@ TEST_F(ConnectionTest, TrafficCountersAloneReplaceTheSnapshotWithoutNotifying)
     scripted->answer(2, ScriptedReply::ok(capabilitiesMap()));
     scripted->answer(3, ScriptedReply::ok(configMap(11)));
     scripted->answer(26, ScriptedReply::withStatus(2));
+    scripted->answer(34, ScriptedReply::withStatus(2));
     int64_t received = 100;
     int64_t tempo = 120000;
     scripted->answer(28, [&](const SentRequest&) {

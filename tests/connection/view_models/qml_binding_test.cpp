@@ -25,9 +25,8 @@ TEST_F(ConnectionTest, QmlBindingsFollowTheModel)
     )",
                       QUrl(QStringLiteral("qrc:/test/Binding.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QObject> view(
-        component.createWithInitialProperties({{QStringLiteral("model"),
-                                                QVariant::fromValue(vm.get())}}));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(vm.get())}}));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->property("status").toString(), QStringLiteral("Not connected"));
     EXPECT_EQ(view->property("midi").toInt(), -1);

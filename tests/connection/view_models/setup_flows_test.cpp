@@ -316,3 +316,28 @@ TEST_F(ConnectedSetupTest, PollEndsTheWifiWaitAndReadsBleMidiAgainWhenItsStatusM
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(ConnectionTest, DemoJoinsWifiAndReportsItsBleMidiStateThroughTheSession)
+{
+    connectDemo();
+    clock->advance(1000); // the first poll reads the module's BLE MIDI state
+    ASSERT_TRUE(vm->bleMidiSetup()->state().has_value());
+    EXPECT_EQ(vm->bleMidiSetup()->state()->phase, BleMidiPhase::idle);
+
+    runTask(vm->wifiSetup()->connect(QStringLiteral("Studio"), QStringLiteral("pw")), *clock);
+    const std::vector<int64_t> sent = newCommands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 12), 1);
+    EXPECT_TRUE(vm->wifiConnectPending());
+    const std::optional<SharedCompletion<void>> waiter = vm->wifiConnectWaiter();
+    ASSERT_TRUE(waiter.has_value());
+    clock->advance(1000); // the module reports itself online at the next status poll
+    EXPECT_FALSE(vm->wifiConnectPending());
+    EXPECT_TRUE(waiter->isCompleted());
+    EXPECT_TRUE(vm->snapshot()->linkStatus->wifiOnline);
+}
+
+} // namespace
+} // namespace vesk::test

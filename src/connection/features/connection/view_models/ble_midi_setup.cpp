@@ -1,6 +1,7 @@
 #include "connection/features/connection/view_models/ble_midi_setup.h"
 
 #include "connection/features/connection/view_models/error_text.h"
+#include "core/device_session/device_session.h"
 #include "core/errors.h"
 
 namespace vesk {
@@ -27,6 +28,46 @@ bool isRetryLater(std::exception_ptr error)
 }
 
 } // namespace
+
+SessionBleMidiOperations::SessionBleMidiOperations(std::shared_ptr<DeviceSession> session)
+    : _session(std::move(session))
+{}
+
+QCoro::Task<std::optional<BleMidiState>> SessionBleMidiOperations::readBleMidiState()
+{
+    return _session->readBleMidiState();
+}
+
+QCoro::Task<std::vector<BleMidiScanEntry>>
+SessionBleMidiOperations::readBleMidiScanList(BleMidiState state)
+{
+    return _session->readBleMidiScanList(std::move(state));
+}
+
+QCoro::Task<void> SessionBleMidiOperations::startBleMidiScan()
+{
+    return _session->startBleMidiScan();
+}
+
+QCoro::Task<void> SessionBleMidiOperations::stopBleMidiScan()
+{
+    return _session->stopBleMidiScan();
+}
+
+QCoro::Task<void> SessionBleMidiOperations::disconnectBleMidi()
+{
+    return _session->disconnectBleMidi();
+}
+
+QCoro::Task<void> SessionBleMidiOperations::connectBleMidi(BleMidiScanEntry entry)
+{
+    return _session->connectBleMidi(std::move(entry));
+}
+
+QCoro::Task<void> SessionBleMidiOperations::setBleMidiRole(BleMidiRole role)
+{
+    return _session->setBleMidiRole(role);
+}
 
 BleMidiSetup::BleMidiSetup(std::shared_ptr<BleMidiOperations> operations)
     : _operations(std::move(operations))

@@ -30,6 +30,24 @@ public:
     virtual QCoro::Task<void> setBleMidiRole(BleMidiRole role) = 0;
 };
 
+class DeviceSession;
+
+// The operations as the device session runs them.
+class SessionBleMidiOperations final : public BleMidiOperations {
+public:
+    explicit SessionBleMidiOperations(std::shared_ptr<DeviceSession> session);
+    QCoro::Task<std::optional<BleMidiState>> readBleMidiState() override;
+    QCoro::Task<std::vector<BleMidiScanEntry>> readBleMidiScanList(BleMidiState state) override;
+    QCoro::Task<void> startBleMidiScan() override;
+    QCoro::Task<void> stopBleMidiScan() override;
+    QCoro::Task<void> disconnectBleMidi() override;
+    QCoro::Task<void> connectBleMidi(BleMidiScanEntry entry) override;
+    QCoro::Task<void> setBleMidiRole(BleMidiRole role) override;
+
+private:
+    std::shared_ptr<DeviceSession> _session;
+};
+
 // Owned by std::shared_ptr (its coroutines keep it alive across their waits); one per
 // connection, disposed when the connection ends.
 class BleMidiSetup : public QObject, public std::enable_shared_from_this<BleMidiSetup> {

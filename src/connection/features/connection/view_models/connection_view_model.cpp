@@ -430,19 +430,19 @@ QCoro::Task<void> ConnectionViewModel::_connect(ConnectTarget target)
                 _snapshot = std::move(snapshot);
                 _midiMonitor = std::make_shared<MidiMonitorViewModel>(session);
                 _midiMonitor->setActive(_foreground);
-                if (_deps.wifiOperations) {
-                    QPointer<ConnectionViewModel> owner(this);
-                    _wifiSetup = std::make_shared<WifiSetup>(_deps.wifiOperations(session),
-                                                             _deps.clock, [owner] {
-                                                                 if (owner) {
-                                                                     owner->_notify();
-                                                                 }
-                                                             });
-                }
-                if (_deps.bleMidiOperations) {
-                    _bleMidiSetup =
-                        std::make_shared<BleMidiSetup>(_deps.bleMidiOperations(session));
-                }
+                QPointer<ConnectionViewModel> owner(this);
+                std::shared_ptr<WifiOperations> wifi =
+                    _deps.wifiOperations ? _deps.wifiOperations(session)
+                                         : std::make_shared<SessionWifiOperations>(session);
+                _wifiSetup = std::make_shared<WifiSetup>(std::move(wifi), _deps.clock, [owner] {
+                    if (owner) {
+                        owner->_notify();
+                    }
+                });
+                std::shared_ptr<BleMidiOperations> bleMidi =
+                    _deps.bleMidiOperations ? _deps.bleMidiOperations(session)
+                                            : std::make_shared<SessionBleMidiOperations>(session);
+                _bleMidiSetup = std::make_shared<BleMidiSetup>(std::move(bleMidi));
                 _demo = !target.device.has_value();
                 _connectionLabel = target.label;
                 if (target.device && _deps.updateService) {

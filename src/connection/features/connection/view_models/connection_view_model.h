@@ -61,7 +61,8 @@ struct ConnectionDependencies {
     // Module firmware version -> the version of a built-in image newer than it, if any.
     std::function<QCoro::Task<std::optional<QString>>(QString)> newerBundledFirmware;
     std::shared_ptr<UpdateService> updateService;
-    // The session's BLE MIDI and Wi-Fi operations for the setup flows of each connection.
+    // The BLE MIDI and Wi-Fi operations the setup flows of a connection use; when not given,
+    // those of the connection's session.
     std::function<std::shared_ptr<BleMidiOperations>(std::shared_ptr<DeviceSession>)>
         bleMidiOperations;
     std::function<std::shared_ptr<WifiOperations>(std::shared_ptr<DeviceSession>)> wifiOperations;

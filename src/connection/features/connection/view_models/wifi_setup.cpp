@@ -1,6 +1,22 @@
 #include "connection/features/connection/view_models/wifi_setup.h"
 
+#include "core/device_session/device_session.h"
+
 namespace vesk {
+
+SessionWifiOperations::SessionWifiOperations(std::shared_ptr<DeviceSession> session)
+    : _session(std::move(session))
+{}
+
+QCoro::Task<std::vector<WifiNetwork>> SessionWifiOperations::scanWifi(std::function<bool()> isStale)
+{
+    return _session->scanWifiNetworks(std::move(isStale));
+}
+
+QCoro::Task<void> SessionWifiOperations::setWifiCredentials(QString ssid, QString password)
+{
+    return _session->setWifiCredentials(std::move(ssid), std::move(password));
+}
 
 WifiSetup::WifiSetup(std::shared_ptr<WifiOperations> operations, std::shared_ptr<Clock> clock,
                      std::function<void()> onChange)

@@ -30,6 +30,19 @@ public:
     virtual QCoro::Task<void> setWifiCredentials(QString ssid, QString password) = 0;
 };
 
+class DeviceSession;
+
+// The operations as the device session runs them.
+class SessionWifiOperations final : public WifiOperations {
+public:
+    explicit SessionWifiOperations(std::shared_ptr<DeviceSession> session);
+    QCoro::Task<std::vector<WifiNetwork>> scanWifi(std::function<bool()> isStale) override;
+    QCoro::Task<void> setWifiCredentials(QString ssid, QString password) override;
+
+private:
+    std::shared_ptr<DeviceSession> _session;
+};
+
 // Owned by std::shared_ptr; one per connection, disposed when the connection ends.
 class WifiSetup : public std::enable_shared_from_this<WifiSetup> {
 public:
