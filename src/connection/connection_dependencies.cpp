@@ -129,6 +129,16 @@ std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnviron
         return std::shared_ptr<ControlTransport>(std::make_shared<MockTransport>(*mockSlot, clock));
     };
 
+    // The BLE MIDI and Wi-Fi setup flows of each connection run on its session.
+    deps.bleMidiOperations = [](std::shared_ptr<DeviceSession> session) {
+        return std::shared_ptr<BleMidiOperations>(
+            std::make_shared<SessionBleMidiOperations>(std::move(session)));
+    };
+    deps.wifiOperations = [](std::shared_ptr<DeviceSession> session) {
+        return std::shared_ptr<WifiOperations>(
+            std::make_shared<SessionWifiOperations>(std::move(session)));
+    };
+
     // 8.
     deps.updateService = std::move(updateService);
     return std::make_unique<ConnectionViewModel>(std::move(deps));

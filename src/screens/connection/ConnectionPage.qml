@@ -244,15 +244,23 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
                     text: "Support"
+                    font: Theme.labelLarge.font
                     onClicked: connectionState.openSupport()
                 }
             }
-            ThemeText {
+            // The full-width bar "｜" between the links, drawn: no shipped font has its glyph.
+            Item {
                 id: separator
-                anchors.verticalCenter: parent.verticalCenter
-                text: "｜"
-                color: Theme.onSurfaceVariant
+                width: 16
+                height: parent.height
                 Accessible.ignored: true
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 1
+                    height: 16
+                    color: Theme.onSurfaceVariant
+                }
             }
             Item {
                 width: (footer.width - separator.width) / 2
@@ -263,6 +271,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
                     text: "Privacy Policy"
+                    font: Theme.labelLarge.font
                     onClicked: connectionState.openPrivacyPolicy()
                 }
             }

@@ -46,6 +46,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             flat: true
             text: "Try again"
+            font: Theme.labelLarge.font
             onClicked: root.pageState.retryModelLoad()
         }
     }
