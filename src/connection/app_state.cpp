@@ -8,8 +8,7 @@ namespace vesk {
 
 QvVeskAppState::QvVeskAppState(EnvironmentFactory environment, QObject* parent)
     : QObject(parent), _viewModel(createConnectionViewModel(environment(_visibility)))
-{
-}
+{}
 
 QvVeskAppState::~QvVeskAppState()
 {

@@ -26,7 +26,8 @@ class QvVeskAppState : public QObject {
     Q_PROPERTY(vesk::ConnectionViewModel* viewModel READ viewModel CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
 public:
-    using EnvironmentFactory = std::function<ConnectionEnvironment(std::shared_ptr<WindowVisibility>)>;
+    using EnvironmentFactory =
+        std::function<ConnectionEnvironment(std::shared_ptr<WindowVisibility>)>;
 
     // Builds the view model through createConnectionViewModel over the environment that the
     // factory makes around the window's visibility.
@@ -46,7 +47,8 @@ public:
 private:
     void onHiddenChanged(bool hidden);
     void onFirstFrame();
-    static QCoro::Task<void> runSetForeground(QPointer<ConnectionViewModel> viewModel, bool foreground);
+    static QCoro::Task<void> runSetForeground(QPointer<ConnectionViewModel> viewModel,
+                                              bool foreground);
     static QCoro::Task<void> runUpdateCheck(QPointer<ConnectionViewModel> viewModel);
 
     std::shared_ptr<WindowVisibility> _visibility = std::make_shared<WindowVisibility>();

@@ -49,8 +49,8 @@ ConnectionEnvironment ConnectionEnvironment::real(std::shared_ptr<VisibilitySour
     return environment;
 }
 
-QCoro::Task<std::optional<QString>> newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger,
-                                                         QString version)
+QCoro::Task<std::optional<QString>>
+newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger, QString version)
 {
     const MethodChannel channel(usbFirmwareChannelName, std::move(messenger));
     const ChannelValue answer = co_await channel.invokeMethod(
@@ -108,10 +108,9 @@ std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnviron
         std::unique_ptr<BleScanResultStream> stream = discovery->scanResults();
         QObject::connect(stream.get(), &BleScanResultStream::device, stream.get(),
                          [onDevice](const DiscoveredDevice& device) { onDevice(device); });
-        QObject::connect(stream.get(), &BleScanResultStream::error, stream.get(),
-                         [onError](const BleError& error) {
-                             onError(std::make_exception_ptr(error));
-                         });
+        QObject::connect(
+            stream.get(), &BleScanResultStream::error, stream.get(),
+            [onError](const BleError& error) { onError(std::make_exception_ptr(error)); });
         return std::unique_ptr<QObject>(std::move(stream));
     };
     deps.startBleScan = [discovery] { return startDiscovery(discovery); };

@@ -38,7 +38,7 @@ struct ConnectionEnvironment {
 std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnvironment environment);
 
 // Asks the program whether a bundled firmware image is newer than `version`.
-QCoro::Task<std::optional<QString>> newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger,
-                                                         QString version);
+QCoro::Task<std::optional<QString>>
+newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger, QString version);
 
 } // namespace vesk

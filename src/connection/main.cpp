@@ -8,8 +8,7 @@ namespace vesk {
 VeskApplication::VeskApplication(std::unique_ptr<QvVeskAppState> state,
                                  std::unique_ptr<QQuickWindow> window)
     : _state(std::move(state)), _window(std::move(window))
-{
-}
+{}
 
 VeskApplication::~VeskApplication()
 {

@@ -9,7 +9,8 @@ ResponsiveLayout responsiveLayout(QSizeF window, QSizeF design)
     if (window.width() <= 0 || window.height() <= 0 || design.isEmpty()) {
         return {1, QSizeF(std::max<qreal>(window.width(), 0), std::max<qreal>(window.height(), 0))};
     }
-    const qreal ratio = std::min(window.width() / design.width(), window.height() / design.height());
+    const qreal ratio =
+        std::min(window.width() / design.width(), window.height() / design.height());
     const qreal factor = std::clamp(ratio, kMinimumInterfaceScale, kMaximumInterfaceScale);
     return {factor, QSizeF(window.width() / factor, window.height() / factor)};
 }

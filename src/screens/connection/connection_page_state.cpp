@@ -145,7 +145,8 @@ QVariantList ConnectionPageState::deviceRows() const
     for (const QString& id : _listedDevices) {
         rows.push_back(QVariantMap{
             {QStringLiteral("deviceId"), id},
-            {QStringLiteral("pageState"), QVariant::fromValue(const_cast<ConnectionPageState*>(this))},
+            {QStringLiteral("pageState"),
+             QVariant::fromValue(const_cast<ConnectionPageState*>(this))},
             {QStringLiteral("viewModel"), QVariant::fromValue(_viewModel.data())},
         });
     }
@@ -307,9 +308,9 @@ void ConnectionPageState::_onConnectionChanged()
     const auto& snapshot = _viewModel->snapshot();
     const std::shared_ptr<BleMidiSetup>& setup = _viewModel->bleMidiSetup();
     const bool central = setup && setup->state() && setup->state()->role == BleMidiRole::central;
-    const std::vector<StatusMessage> messages = _statusMessages.observe(
-        snapshot ? snapshot->usbStatus : std::nullopt, snapshot.has_value(),
-        _viewModel->bleMidiStatus(), central);
+    const std::vector<StatusMessage> messages =
+        _statusMessages.observe(snapshot ? snapshot->usbStatus : std::nullopt, snapshot.has_value(),
+                                _viewModel->bleMidiStatus(), central);
     for (const StatusMessage& message : messages) {
         showStatusSnackBar(message.text, false, message.replaceCurrent);
     }

@@ -2,10 +2,9 @@
 
 namespace vesk {
 
-std::vector<StatusMessage> ConnectionStatusMessages::observe(const std::optional<UsbStatus>& usb,
-                                                             bool connected,
-                                                             const std::optional<BleMidiStatus>& bleMidi,
-                                                             bool bleMidiCentral)
+std::vector<StatusMessage>
+ConnectionStatusMessages::observe(const std::optional<UsbStatus>& usb, bool connected,
+                                  const std::optional<BleMidiStatus>& bleMidi, bool bleMidiCentral)
 {
     std::vector<StatusMessage> messages;
 
@@ -37,10 +36,11 @@ std::vector<StatusMessage> ConnectionStatusMessages::observe(const std::optional
 
     const bool mounted = connected && usb && usb->mounted;
     if (connected && usb && _lastUsbMounted && !usb->mounted) {
-        messages.push_back({QStringLiteral("USB ") +
-                                (usb->role == 2 ? QStringLiteral("Host") : QStringLiteral("Device")) +
-                                QStringLiteral(" disconnected."),
-                            false});
+        messages.push_back(
+            {QStringLiteral("USB ") +
+                 (usb->role == 2 ? QStringLiteral("Host") : QStringLiteral("Device")) +
+                 QStringLiteral(" disconnected."),
+             false});
     }
     _lastUsbMounted = mounted;
     return messages;

@@ -131,7 +131,8 @@ TEST_F(RootTest, BluetoothOptionScansAndListsModulesAsVeskBle)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(page().deviceTitle(), QStringLiteral("Vesk BLE"));
     EXPECT_EQ(textOf(item(QStringLiteral("connect-") + id)), QStringLiteral("Connect"));
-    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-action"))), QStringLiteral("Stop scanning"));
+    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-action"))),
+              QStringLiteral("Stop scanning"));
     shot(QStringLiteral("root-bluetooth-list"));
 
     // The same option again collapses it and empties the list.

@@ -2,8 +2,8 @@
 // The real application root in its own window, wired to a manual clock, a fake BLE central over
 // a simulated module, and an update service whose fetches fail and are counted.
 
-#include "connection/main.h"
 #include "connection/data/transports/mock/mock_device.h"
+#include "connection/main.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"
 #include "screens/connection/connection_page_state.h"
@@ -76,10 +76,7 @@ protected:
         return *found->property("pageState").value<ConnectionPageState*>();
     }
 
-    QQuickItem* item(const QString& name) const
-    {
-        return find(app->window().contentItem(), name);
-    }
+    QQuickItem* item(const QString& name) const { return find(app->window().contentItem(), name); }
     static QQuickItem* find(QQuickItem* at, const QString& name)
     {
         if (at->objectName() == name) {
@@ -98,7 +95,8 @@ protected:
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(&window(), Qt::LeftButton, {}, centre.toPoint());
     }
     // Lets virtual time pass in small steps (animations run on real time and are not waited for).

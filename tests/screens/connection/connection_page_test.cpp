@@ -1,5 +1,5 @@
-#include "connection/view_models/connection_fixture.h"
 #include "connection/data/support_site.h"
+#include "connection/view_models/connection_fixture.h"
 #include "platform/ble/ble_central.h"
 #include "platform/motion/reduced_motion.h"
 #include "platform/services/platform_services.h"
@@ -73,7 +73,8 @@ TEST_F(ConnectionPageTest, UsbListsAtOnceAndTappingAgainCollapses)
     EXPECT_EQ(usbListings, 1);
     ASSERT_EQ(vm->deviceIds(), QStringList{QStringLiteral("usb-7")});
     EXPECT_TRUE(item(QStringLiteral("connection-details-ConnectionMethod.usb"))->isVisible());
-    EXPECT_FALSE(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth"))->isVisible());
+    EXPECT_FALSE(
+        item(QStringLiteral("connection-details-ConnectionMethod.bluetooth"))->isVisible());
     EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.usb-action"))),
               QStringLiteral("Refresh devices"));
     EXPECT_EQ(page().deviceTitle(), QStringLiteral("Vesk USB"));
@@ -108,12 +109,15 @@ TEST_F(ConnectionPageTest, BluetoothWithNoModuleAndAFailedScan)
     click(QStringLiteral("connection-option-ConnectionMethod.bluetooth"));
     EXPECT_EQ(scanStarts, 1);
     EXPECT_TRUE(vm->scanning());
-    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-empty"))), QStringLiteral("Scanning… · No device"));
-    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-action"))), QStringLiteral("Stop scanning"));
+    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-empty"))),
+              QStringLiteral("Scanning… · No device"));
+    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-action"))),
+              QStringLiteral("Stop scanning"));
     click(QStringLiteral("connection-details-ConnectionMethod.bluetooth-action"));
     settle(100);
     EXPECT_FALSE(vm->scanning());
-    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-empty"))), QStringLiteral("No device"));
+    EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-empty"))),
+              QStringLiteral("No device"));
     EXPECT_EQ(textOf(item(QStringLiteral("connection-details-ConnectionMethod.bluetooth-action"))),
               QStringLiteral("Scan for Bluetooth devices"));
 
@@ -185,8 +189,9 @@ TEST(StartupScreen, DotsUntilLoadedAndRetryAfterAFailure)
     fixture.saveShot(QStringLiteral("startup-screen-failed"));
 
     QQuickItem* retry = fixture.find(QStringLiteral("startupRetry"));
-    QTest::mouseClick(&fixture.window(), Qt::LeftButton, {},
-                      retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    QTest::mouseClick(
+        &fixture.window(), Qt::LeftButton, {},
+        retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
     EXPECT_EQ(retries, 1);
     EXPECT_FALSE(state.loadFailed());
     EXPECT_FALSE(state.startupDone());
