@@ -54,9 +54,7 @@ void ConnectionPageState::setViewModel(ConnectionViewModel* viewModel)
 void ConnectionPageState::modelLoaded()
 {
     _retryLoad = nullptr;
-    if (!_startupDone) {
-        _startupDone = true;
-    }
+    _startupDone = true;
     emit startupChanged();
 }
 
