@@ -16,7 +16,15 @@ set(VESK_FONT_FILES
     jost-latin-400-normal.woff jost-latin-500-normal.woff jost-latin-600-normal.woff)
 # Only the icons the elements draw: resource name -> file in the icon package.
 set(VESK_ICON_FILES
-    "delete_outline=outlined/delete.svg")
+    "delete_outline=outlined/delete.svg"
+    "usb=filled/usb.svg"
+    "bluetooth=filled/bluetooth.svg"
+    "science=outlined/science.svg"
+    "link=filled/link.svg"
+    "link_off=filled/link_off.svg"
+    "refresh=filled/refresh.svg"
+    "expand_more=filled/expand_more.svg"
+    "chevron_right=filled/chevron_right.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

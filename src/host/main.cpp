@@ -1,5 +1,6 @@
 // Program entry: registers the native plug-ins and the firmware host on the platform side of the
 // messenger, then starts the application's QML root in its one window. Closing it quits.
+#include "connection/main.h"
 #include "host/alsa_midi_system.h"
 #include "host/bundled_firmware_host.h"
 #include "host/main_window.h"
@@ -10,9 +11,8 @@
 #include "platform/channels/in_process_messenger.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickStyle>
-#include <QUrl>
 
 namespace {
 
@@ -50,11 +50,10 @@ int main(int argc, char* argv[])
     MainWindow window(platformSide);
     window.load(registry, hostPlugins(), bundledResourcesFolder());
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesk/connection/Main.qml")));
+    QQmlEngine engine;
+    const std::unique_ptr<vesk::VeskApplication> application = vesk::startApplication(engine);
+    if (!application) {
+        return 1;
+    }
     return app.exec();
 }

@@ -147,6 +147,8 @@ public:
     const std::optional<QString>& message() const { return _message; }
     QString messageText() const { return _message.value_or(QString()); }
     bool foreground() const { return _foreground; }
+    // The clock the view model's timers run on; screens time their own messages by it.
+    const std::shared_ptr<Clock>& clock() const { return _deps.clock; }
     bool working() const { return _working; }
     bool resumeRefreshing() const { return _resumeRefreshing; }
     bool refreshAfterOperation() const { return _refreshAfterOperation; }

@@ -1,0 +1,61 @@
+#pragma once
+// The state of the application root: owns the connection view model for the whole run, tells it
+// when the window is hidden and shown again, and runs the automatic update check once the first
+// frame is on screen.
+
+#include "connection/connection_dependencies.h"
+#include "connection/features/connection/view_models/connection_view_model.h"
+#include "platform/window/window_visibility.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+inline const QString kApplicationTitle = QStringLiteral("Vesk Control");
+
+class QvVeskAppState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application entry")
+    Q_PROPERTY(vesk::ConnectionViewModel* viewModel READ viewModel CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+public:
+    using EnvironmentFactory =
+        std::function<ConnectionEnvironment(std::shared_ptr<WindowVisibility>)>;
+
+    // Builds the view model through createConnectionViewModel over the environment that the
+    // factory makes around the window's visibility.
+    explicit QvVeskAppState(EnvironmentFactory environment = &ConnectionEnvironment::real,
+                            QObject* parent = nullptr);
+    // Disposes the lifecycle listener, then the view model.
+    ~QvVeskAppState() override;
+
+    ConnectionViewModel* viewModel() const { return _viewModel.get(); }
+    QString title() const { return kApplicationTitle; }
+
+    // Starts listening to the window's life cycle; a second call is a programming error and
+    // throws StateError.
+    void attach(QQuickWindow* window);
+    bool hidden() const { return _visibility->isHidden(); }
+
+private:
+    void onHiddenChanged(bool hidden);
+    void onFirstFrame();
+    static QCoro::Task<void> runSetForeground(QPointer<ConnectionViewModel> viewModel,
+                                              bool foreground);
+    static QCoro::Task<void> runUpdateCheck(QPointer<ConnectionViewModel> viewModel);
+
+    std::shared_ptr<WindowVisibility> _visibility = std::make_shared<WindowVisibility>();
+    std::unique_ptr<ConnectionViewModel> _viewModel;
+    std::optional<QMetaObject::Connection> _lifecycle;
+    QMetaObject::Connection _firstFrame;
+    bool _lastHidden = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk
+
+// The application's main screen: the brand bar with the connection's actions, the chooser or
+// (connected) the management area beside the 3D module's stage, the footer, the startup screen
+// and the status snack bar.
+Item {
+    id: page
+    objectName: "connectionPage"
+
+    required property ConnectionViewModel viewModel
+    readonly property ConnectionPageState pageState: connectionState
+    readonly property bool connected: viewModel.connected
+    // The desktop has no user text scale.
+    readonly property real textScale: 1
+    readonly property bool wide: connectionState.appBarWide(width, textScale)
+
+    ConnectionPageState {
+        id: connectionState
+        viewModel: page.viewModel
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Item {
+        id: frame
+        objectName: "connectionFrame"
+        anchors.fill: parent
+        enabled: connectionState.startupDone
+        Accessible.ignored: !connectionState.startupDone
+
+        Item {
+            id: appBar
+            objectName: "appBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 56
+
+            Row {
+                id: brand
+                objectName: "brand-position"
+                readonly property bool compact: page.connected && page.width < 420
+                x: page.connected ? 16 : (appBar.width - width) / 2
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: compact ? 3 : 8
+                Behavior on x {
+                    NumberAnimation {
+                        duration: ReducedMotion.reduced ? 0 : 760
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+
+                BrandMark {
+                    objectName: "brand"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: connectionState.brandWidth(page.width, page.connected)
+                    height: 35
+                }
+
+                RefreshIndicatorDots {
+                    objectName: "brandDots"
+                    anchors.verticalCenter: parent.verticalCenter
+                    updating: page.viewModel.working
+                    connecting: page.viewModel.connecting
+                    scanning: page.viewModel.scanning || page.viewModel.refreshingUsb
+                }
+            }
+
+            Row {
+                id: actions
+                objectName: "appBarActions"
+                property real progress: page.connected ? 1 : 0
+                Behavior on progress {
+                    NumberAnimation {
+                        duration: ReducedMotion.reduced ? 0 : 240
+                        easing.type: Easing.OutCubic
+                    }
+                }
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                opacity: progress
+                scale: progress
+                visible: progress > 0
+                enabled: progress > 0 && page.connected
+                Accessible.ignored: progress === 0
+
+                Item {
+                    id: badge
+                    objectName: "connectionBadge"
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: badgeRow.implicitWidth + 16
+                    implicitHeight: 40
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: connectionState.badgeAccessibleName
+
+                    HoverHandler {
+                        id: badgeHover
+                    }
+                    ToolTip.visible: badgeHover.hovered
+                    ToolTip.text: connectionState.badgeTooltip
+
+                    Row {
+                        id: badgeRow
+                        anchors.centerIn: parent
+                        spacing: 6
+
+                        MaterialIcon {
+                            objectName: "connectionBadgeIcon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 20
+                            height: 20
+                            name: connectionState.badgeIcon
+                            color: Theme.appBarForeground
+                        }
+                        ThemeText {
+                            objectName: "connectionBadgeLabel"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: page.wide
+                            text: page.viewModel.connectionLabel
+                            textStyle: Theme.labelLarge
+                            color: Theme.appBarForeground
+                        }
+                    }
+                }
+
+                IconTextButton {
+                    objectName: "disconnect"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: page.wide
+                    iconName: "link_off"
+                    tint: "#b3261e"
+                    text: "Disconnect"
+                    enabled: !page.viewModel.busy
+                    onClicked: connectionState.disconnect()
+                }
+
+                ToolButton {
+                    objectName: "disconnectIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !page.wide
+                    enabled: !page.viewModel.busy
+                    Accessible.name: "Disconnect"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Disconnect"
+                    onClicked: connectionState.disconnect()
+
+                    contentItem: Item {
+                        implicitWidth: 24
+                        implicitHeight: 24
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            name: "link_off"
+                            color: "#b3261e"
+                            opacity: parent.parent.enabled ? 1 : 0.38
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: body
+            objectName: "connectionBody"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: appBar.bottom
+            anchors.bottom: footer.visible ? footer.top : parent.bottom
+
+            readonly property bool wide: connectionState.bodyWide(width, height)
+            readonly property rect content: connectionState.contentRect(width, height, page.connected)
+            readonly property rect looseStage: connectionState.stageRect(width, height, false)
+            readonly property rect connectedStage: connectionState.stageRect(width, height, true)
+            property real stageProgress: page.connected ? 1 : 0
+            Behavior on stageProgress {
+                NumberAnimation {
+                    duration: ReducedMotion.reduced ? 0 : 760
+                    easing.type: Easing.InOutQuad
+                }
+            }
+
+            // Where the 3D module view stands; the view comes with its own issue, and until then
+            // the page counts the model as loaded at once.
+            Item {
+                id: modelStage
+                objectName: "modelStage"
+                readonly property real t: body.stageProgress
+                x: body.looseStage.x + (body.connectedStage.x - body.looseStage.x) * t
+                y: body.looseStage.y + (body.connectedStage.y - body.looseStage.y) * t
+                width: body.looseStage.width + (body.connectedStage.width - body.looseStage.width) * t
+                height: body.looseStage.height
+                        + (body.connectedStage.height - body.looseStage.height) * t
+            }
+
+            ConnectionChooser {
+                x: body.content.x
+                y: body.content.y
+                width: body.content.width
+                height: body.content.height
+                visible: !page.connected
+                enabled: visible
+                pageState: connectionState
+                viewModel: page.viewModel
+                wide: body.wide
+            }
+
+            // The management panel's place; the panel comes with its own issue.
+            Item {
+                objectName: "management-view"
+                x: body.content.x
+                y: body.content.y
+                width: body.content.width
+                height: body.content.height
+                visible: page.connected
+            }
+        }
+
+        Row {
+            id: footer
+            objectName: "footer"
+            visible: !page.connected
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.bottomMargin: 4
+            height: 48
+
+            Item {
+                width: (footer.width - separator.width) / 2
+                height: parent.height
+                Button {
+                    objectName: "supportButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    flat: true
+                    text: "Support"
+                    font: Theme.labelLarge.font
+                    onClicked: connectionState.openSupport()
+                }
+            }
+            // The full-width bar "｜" between the links, drawn: no shipped font has its glyph.
+            Item {
+                id: separator
+                width: 16
+                height: parent.height
+                Accessible.ignored: true
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 1
+                    height: 16
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Item {
+                width: (footer.width - separator.width) / 2
+                height: parent.height
+                Button {
+                    objectName: "privacyButton"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    flat: true
+                    text: "Privacy Policy"
+                    font: Theme.labelLarge.font
+                    onClicked: connectionState.openPrivacyPolicy()
+                }
+            }
+        }
+    }
+
+    StartupScreen {
+        anchors.fill: parent
+        pageState: connectionState
+        opacity: connectionState.startupDone ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation { duration: ReducedMotion.reduced ? 0 : 180 }
+        }
+    }
+
+    StatusSnackBarView {
+        snackBar: connectionState.snackBar
+        footerClearance: 60
+    }
+
+    Component.onCompleted: {
+        if (modelStage.children.length === 0)
+            connectionState.modelLoaded();
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The state of the connection page: whether the 3D model has loaded (the startup screen), the
+// status messages and their snack bar, and the texts and actions of the app bar and the
+// connection chooser, all built from the connection view model it observes.
+
+#include "connection/features/connection/view_models/connection_view_model.h"
+#include "screens/connection/connection_status_messages.h"
+#include "screens/connection/panel_control.h"
+#include "screens/connection/status_snack_bar.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// What the 3D module view highlights while no module is connected, with its hint.
+struct ControlHighlight {
+    PanelControl control;
+    QString hint;
+    bool operator==(const ControlHighlight&) const = default;
+};
+std::optional<ControlHighlight> connectionHighlight(const std::optional<ConnectionMethod>& method);
+
+class ConnectionPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vesk::ConnectionViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY
+                   viewModelChanged REQUIRED)
+    Q_PROPERTY(vesk::StatusSnackBar* snackBar READ snackBar CONSTANT)
+    Q_PROPERTY(bool startupDone READ startupDone NOTIFY startupChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY startupChanged)
+    // App bar.
+    Q_PROPERTY(QString badgeIcon READ badgeIcon NOTIFY textsChanged)
+    Q_PROPERTY(QString badgeTooltip READ badgeTooltip NOTIFY textsChanged)
+    Q_PROPERTY(QString badgeAccessibleName READ badgeAccessibleName NOTIFY textsChanged)
+    // Chooser.
+    Q_PROPERTY(QString detailsActionText READ detailsActionText NOTIFY textsChanged)
+    Q_PROPERTY(bool detailsActionEnabled READ detailsActionEnabled NOTIFY textsChanged)
+    Q_PROPERTY(QString noDeviceText READ noDeviceText NOTIFY textsChanged)
+    Q_PROPERTY(QString deviceTitle READ deviceTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString connectText READ connectText NOTIFY textsChanged)
+    // One entry per listed device, in the view model's order: deviceId, pageState, viewModel.
+    Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
+public:
+    explicit ConnectionPageState(QObject* parent = nullptr);
+    ~ConnectionPageState() override;
+
+    ConnectionViewModel* viewModel() const { return _viewModel; }
+    void setViewModel(ConnectionViewModel* viewModel);
+    StatusSnackBar* snackBar() { return &_snackBar; }
+
+    // --- Startup screen: the 3D view reports its load ---
+    bool startupDone() const { return _startupDone; }
+    bool loadFailed() const { return static_cast<bool>(_retryLoad); }
+    Q_INVOKABLE void modelLoaded();
+    void modelLoadFailed(std::function<void()> retry);
+    // "Try again": forgets the failure, then runs the retry.
+    Q_INVOKABLE void retryModelLoad();
+
+    // --- Texts ---
+    QString badgeIcon() const;
+    QString badgeTooltip() const;
+    QString badgeAccessibleName() const;
+    QString detailsActionText() const;
+    bool detailsActionEnabled() const;
+    QString noDeviceText() const;
+    QString deviceTitle() const;
+    QString connectText() const;
+    QVariantList deviceRows() const;
+
+    // --- Actions ---
+    // "usb", "bluetooth" or "demo". A method option selects its method (or collapses it when
+    // selected), and Bluetooth then scans.
+    Q_INVOKABLE void tapOption(const QString& option);
+    // Refresh, scan or stop scanning, by the selected method.
+    Q_INVOKABLE void runDetailsAction();
+    Q_INVOKABLE void connectDevice(const QString& deviceId);
+    Q_INVOKABLE void disconnect();
+    Q_INVOKABLE void openSupport();
+    Q_INVOKABLE void openPrivacyPolicy();
+    Q_INVOKABLE void showStatusSnackBar(const QString& text, bool aboveFooter = false,
+                                        bool replaceCurrent = false);
+
+    // --- Layout ---
+    Q_INVOKABLE qreal brandWidth(qreal windowWidth, bool connected) const;
+    Q_INVOKABLE bool appBarWide(qreal usableWidth, qreal textScale) const;
+    Q_INVOKABLE bool bodyWide(qreal width, qreal height) const;
+    Q_INVOKABLE QRectF stageRect(qreal width, qreal height, bool connected) const;
+    Q_INVOKABLE QRectF contentRect(qreal width, qreal height, bool connected) const;
+    // Object names of an option and its details: "connection-option-ConnectionMethod.usb".
+    Q_INVOKABLE QString optionKey(const QString& option) const;
+
+    std::optional<ControlHighlight> highlight() const;
+
+signals:
+    void viewModelChanged();
+    void startupChanged();
+    void textsChanged();
+    void devicesChanged();
+
+private:
+    void _onConnectionChanged();
+    static QCoro::Task<void> _select(QPointer<ConnectionPageState> page,
+                                     QPointer<ConnectionViewModel> viewModel,
+                                     std::optional<ConnectionMethod> method);
+
+    QPointer<ConnectionViewModel> _viewModel;
+    QMetaObject::Connection _observer;
+    StatusSnackBar _snackBar;
+    ConnectionStatusMessages _statusMessages;
+    bool _startupDone = false;
+    std::function<void()> _retryLoad;
+    QStringList _listedDevices;
+};
+
+} // namespace vesk
