@@ -117,6 +117,24 @@ public:
     QCoro::Task<bool> checkForUpdates(bool manual = false);
     QCoro::Task<void> offerBundledFirmware(bool manual = false);
 
+    // --- Firmware installs ---
+
+    // The image test of this release's firmware (size, magic bytes, version, project name).
+    bool isFirmwareImageAcceptable(const QByteArray& image) const;
+    // `install` false without an image: the module looks for the release over Wi-Fi; true
+    // without an image: it installs the release it found; true with an image: the image is
+    // written over the control connection. Follows the update and returns the firmware version
+    // the module restarted with, when that confirms the update. A guarded operation.
+    QCoro::Task<std::optional<QString>> installFirmware(bool install,
+                                                        std::optional<QByteArray> image = {});
+    // Installs an image file the user chose; a file too large to be an image is refused from
+    // its size, before it is read.
+    QCoro::Task<std::optional<QString>> installFirmwareFile(QString path);
+    // Percent of the image written while a USB install writes it.
+    const std::optional<int>& firmwareProgress() const { return _firmwareProgress; }
+
+    // --- End of firmware installs ---
+
     // --- The same operations for screens; they never fail to the caller ---
 
     // "usb", "bluetooth", or anything else for none.
@@ -216,6 +234,17 @@ private:
     // Runs an operation nobody awaits, reporting (never rethrowing) a failure it lets escape.
     static QCoro::Task<void> _detached(QCoro::Task<void> task);
     static QCoro::Task<void> _detachedBool(QCoro::Task<bool> task);
+
+    // --- Firmware installs ---
+
+    QCoro::Task<std::optional<QString>> _installFirmware(bool install,
+                                                         std::optional<QByteArray> image);
+    // Reads the update status until the module restarts, stops, or stalls.
+    QCoro::Task<std::optional<QString>> _followUpdate(int64_t generation, bool install,
+                                                      std::optional<QString> expected);
+    std::optional<int> _firmwareProgress;
+
+    // --- End of firmware installs ---
 
     ConnectionDependencies _deps;
 
