@@ -117,6 +117,17 @@ public:
     QCoro::Task<bool> checkForUpdates(bool manual = false);
     QCoro::Task<void> offerBundledFirmware(bool manual = false);
 
+    // --- Device operations (connection_view_model_operations.cpp) ---
+
+    using GuardedOperation = std::function<QCoro::Task<void>()>;
+    // Runs one module operation at a time while connected: shows `working`, turns a failure
+    // into `message`, adopts the module's configuration after a refused write (code 3) and ends
+    // the connection when the failure means it is gone. Does nothing while busy or not
+    // connected. Fails only when handling the failure itself fails.
+    QCoro::Task<void> runGuarded(GuardedOperation operation);
+
+    // --- End of device operations ---
+
     // --- The same operations for screens; they never fail to the caller ---
 
     // "usb", "bluetooth", or anything else for none.
