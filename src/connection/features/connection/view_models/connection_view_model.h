@@ -135,6 +135,17 @@ public:
 
     // --- End of firmware installs ---
 
+    // --- Device operations (connection_view_model_operations.cpp) ---
+
+    using GuardedOperation = std::function<QCoro::Task<void>()>;
+    // Runs one module operation at a time while connected: shows `working`, turns a failure
+    // into `message`, adopts the module's configuration after a refused write (code 3) and ends
+    // the connection when the failure means it is gone. Does nothing while busy or not
+    // connected. Fails only when handling the failure itself fails.
+    QCoro::Task<void> runGuarded(GuardedOperation operation);
+
+    // --- End of device operations ---
+
     // --- The same operations for screens; they never fail to the caller ---
 
     // "usb", "bluetooth", or anything else for none.
@@ -237,8 +248,9 @@ private:
 
     // --- Firmware installs ---
 
-    QCoro::Task<std::optional<QString>> _installFirmware(bool install,
-                                                         std::optional<QByteArray> image);
+    // The guarded body of installFirmware; its result goes to `result`.
+    QCoro::Task<void> _installFirmware(std::shared_ptr<std::optional<QString>> result, bool install,
+                                       std::optional<QByteArray> image);
     // Reads the update status until the module restarts, stops, or stalls.
     QCoro::Task<std::optional<QString>> _followUpdate(int64_t generation, bool install,
                                                       std::optional<QString> expected);

@@ -6,7 +6,6 @@
 #include "connection/data/offer.h"
 #include "connection/data/release_version.h"
 #include "connection/features/connection/view_models/connection_view_model.h"
-#include "connection/features/connection/view_models/error_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,53 +47,18 @@ bool ConnectionViewModel::isFirmwareImageAcceptable(const QByteArray& image) con
 QCoro::Task<std::optional<QString>>
 ConnectionViewModel::installFirmware(bool install, std::optional<QByteArray> image)
 {
-    if (_busy || !connected()) {
-        co_return std::nullopt;
-    }
     QPointer<ConnectionViewModel> guard(this);
-    _busy = true;
-    _working = true;
-    const std::shared_ptr<DeviceRepository> repository = _repository;
-    _message.reset();
-    _notify();
-
-    std::optional<QString> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await _installFirmware(install, std::move(image));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Filled by the operation; stays none when the runner does not start it.
+    const auto result = std::make_shared<std::optional<QString>>();
+    const GuardedOperation operation = [this, result, install, image] {
+        return _installFirmware(result, install, image);
+    };
+    co_await runGuarded(operation);
     if (!guard) {
         co_return std::nullopt;
     }
-    if (failure) {
-        // A module error keeps the connection; anything else means it is gone.
-        bool moduleError = false;
-        int code = 0;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& error) {
-            moduleError = true;
-            code = error.code();
-        } catch (...) {
-        }
-        _message = moduleError ? commandErrorText(code) : userErrorText(failure);
-        if ((!moduleError || code == 8) && _repository == repository && repository) {
-            _endConnection(_foreground ? _refreshAfterOperation : true);
-        }
-    }
-    _busy = false;
-    _working = false;
-    _notify();
-    if (_refreshAfterOperation) {
-        _refreshAfterOperation = false;
-        co_await _resumeRefresh();
-        if (!guard) {
-            co_return std::nullopt;
-        }
-    }
-    co_return result;
+    const std::optional<QString> version = *result;
+    co_return version;
 }
 
 QCoro::Task<std::optional<QString>> ConnectionViewModel::installFirmwareFile(QString path)
@@ -118,11 +82,12 @@ QCoro::Task<std::optional<QString>> ConnectionViewModel::installFirmwareFile(QSt
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>>
-ConnectionViewModel::_installFirmware(bool install, std::optional<QByteArray> image)
+QCoro::Task<void>
+ConnectionViewModel::_installFirmware(std::shared_ptr<std::optional<QString>> result, bool install,
+                                      std::optional<QByteArray> image)
 {
     if (!_snapshot || !_repository) {
-        co_return std::nullopt;
+        co_return;
     }
     QPointer<ConnectionViewModel> guard(this);
     const int64_t generation = _connectionGeneration;
@@ -144,7 +109,7 @@ ConnectionViewModel::_installFirmware(bool install, std::optional<QByteArray> im
     if (!matching) {
         _message = noMatchingFirmwareText();
         _notify();
-        co_return std::nullopt;
+        co_return;
     }
 
     std::optional<QString> expected = appRelease();
@@ -159,7 +124,7 @@ ConnectionViewModel::_installFirmware(bool install, std::optional<QByteArray> im
         }
         co_await session->startWifiUpdate(install, version);
         if (!guard) {
-            co_return std::nullopt;
+            co_return;
         }
     } else {
         _firmwareProgress = 0;
@@ -177,7 +142,7 @@ ConnectionViewModel::_installFirmware(bool install, std::optional<QByteArray> im
             failure = std::current_exception();
         }
         if (!guard) {
-            co_return std::nullopt;
+            co_return;
         }
         _firmwareProgress.reset();
         _notify();
@@ -198,12 +163,11 @@ ConnectionViewModel::_installFirmware(bool install, std::optional<QByteArray> im
                 }
             }
             _notify();
-            co_return std::nullopt;
+            co_return;
         }
     }
 
-    std::optional<QString> result = co_await _followUpdate(generation, install, expected);
-    co_return result;
+    *result = co_await _followUpdate(generation, install, expected);
 }
 
 QCoro::Task<std::optional<QString>>
