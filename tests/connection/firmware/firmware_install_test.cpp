@@ -338,6 +338,21 @@ TEST_F(FirmwareInstallTest, ConnectionLostMidWriteEndsTheInstall)
     EXPECT_EQ(statusReads, 0);
 }
 
+TEST_F(FirmwareInstallTest, ViewModelDestroyedWhileFollowingEndsTheInstallQuietly)
+{
+    connectScripted();
+    records = {otaMap(OtaPhase::writing, 100)};
+    QCoro::Task<std::optional<QString>> install = vm->installFirmware(true, releaseImage());
+    clock->advance(3000);
+    EXPECT_GE(statusReads, 3);
+    spy.reset();
+    vm.reset();
+    const int reads = statusReads;
+    EXPECT_TRUE(run(std::move(install)) == std::nullopt);
+    clock->advance(5000);
+    EXPECT_LE(statusReads, reads + 1); // at most the read already under way
+}
+
 TEST_F(FirmwareInstallTest, ChosenFileIsRefusedFromItsSizeBeforeItIsRead)
 {
     QTemporaryDir dir;
