@@ -61,14 +61,15 @@ QCoro::Task<QByteArray> FaultTransport::request(QByteArray frame)
         co_return co_await _inner->request(frame);
     }
 
-    if (plan->fault == Fault::restartedModule) {
+    if (plan->fault == Fault::restartedModule || plan->fault == Fault::moduleStatus) {
+        const bool restarted = plan->fault == Fault::restartedModule;
         const ControlFrame req = decodeControlFrame(frame);
         ControlFrame reply;
         reply.kind = frameKindResponse;
         reply.command = req.command;
-        reply.status = 8;
+        reply.status = restarted ? 8 : plan->status;
         reply.sequence = req.sequence;
-        reply.payload = encodePayloadMap({});
+        reply.payload = encodePayloadMap(restarted ? PayloadMap{} : plan->details);
         co_return encodeControlFrame(reply);
     }
 
@@ -111,6 +112,7 @@ QCoro::Task<QByteArray> FaultTransport::request(QByteArray frame)
         co_return encodeControlFrame(decoded);
     }
     case Fault::restartedModule:
+    case Fault::moduleStatus:
         break;
     }
     co_return reply;

@@ -3,6 +3,7 @@
 // replies, a dropped connection, a restarted module), so that the layers above can be tested
 // against every way a link goes wrong.
 
+#include "core/protocol/payload_map.h"
 #include "core/transport/control_transport.h"
 #include "platform/async/clock.h"
 
@@ -24,6 +25,7 @@ enum class Fault {
     truncate,        // the reply loses its last `cutBytes` bytes
     disconnect,      // the module handles the request, then the connection drops
     restartedModule, // the module is not reached; the reply is status 8 with an empty map
+    moduleStatus,    // the module is not reached; the reply is `status` with `details`
 };
 
 struct FaultPlan {
@@ -38,6 +40,8 @@ struct FaultPlan {
     int times;                      // matching requests spoiled; negative: every one
     int64_t delayMs = 10'000;
     int cutBytes = 1;
+    int64_t status = 8;
+    PayloadMap details;
 };
 
 class FaultTransport final : public ControlTransport {

@@ -117,6 +117,35 @@ public:
     QCoro::Task<bool> checkForUpdates(bool manual = false);
     QCoro::Task<void> offerBundledFirmware(bool manual = false);
 
+    // --- Firmware installs ---
+
+    // The image test of this release's firmware (size, magic bytes, version, project name).
+    bool isFirmwareImageAcceptable(const QByteArray& image) const;
+    // `install` false without an image: the module looks for the release over Wi-Fi; true
+    // without an image: it installs the release it found; true with an image: the image is
+    // written over the control connection. Follows the update and returns the firmware version
+    // the module restarted with, when that confirms the update. A guarded operation.
+    QCoro::Task<std::optional<QString>> installFirmware(bool install,
+                                                        std::optional<QByteArray> image = {});
+    // Installs an image file the user chose; a file too large to be an image is refused from
+    // its size, before it is read.
+    QCoro::Task<std::optional<QString>> installFirmwareFile(QString path);
+    // Percent of the image written while a USB install writes it.
+    const std::optional<int>& firmwareProgress() const { return _firmwareProgress; }
+
+    // --- End of firmware installs ---
+
+    // --- Device operations (connection_view_model_operations.cpp) ---
+
+    using GuardedOperation = std::function<QCoro::Task<void>()>;
+    // Runs one module operation at a time while connected: shows `working`, turns a failure
+    // into `message`, adopts the module's configuration after a refused write (code 3) and ends
+    // the connection when the failure means it is gone. Does nothing while busy or not
+    // connected. Fails only when handling the failure itself fails.
+    QCoro::Task<void> runGuarded(GuardedOperation operation);
+
+    // --- End of device operations ---
+
     // --- The same operations for screens; they never fail to the caller ---
 
     // "usb", "bluetooth", or anything else for none.
@@ -218,6 +247,18 @@ private:
     // Runs an operation nobody awaits, reporting (never rethrowing) a failure it lets escape.
     static QCoro::Task<void> _detached(QCoro::Task<void> task);
     static QCoro::Task<void> _detachedBool(QCoro::Task<bool> task);
+
+    // --- Firmware installs ---
+
+    // The guarded body of installFirmware; its result goes to `result`.
+    QCoro::Task<void> _installFirmware(std::shared_ptr<std::optional<QString>> result, bool install,
+                                       std::optional<QByteArray> image);
+    // Reads the update status until the module restarts, stops, or stalls.
+    QCoro::Task<std::optional<QString>> _followUpdate(int64_t generation, bool install,
+                                                      std::optional<QString> expected);
+    std::optional<int> _firmwareProgress;
+
+    // --- End of firmware installs ---
 
     ConnectionDependencies _deps;
 
