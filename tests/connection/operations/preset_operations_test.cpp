@@ -52,6 +52,33 @@ TEST_F(PresetOperationsTest, RestartedModuleEndsTheConnection)
     EXPECT_FALSE(vm->connected());
 }
 
+TEST_F(PresetOperationsTest, PresetNeedingNewerFirmwareIsRefusedBeforeAnythingIsSent)
+{
+    // Over USB the simulated module is not the demo: its firmware 0.1.1 has neither feature.
+    connectUsbDevice();
+    struct Case {
+        CvEvent event;
+        int64_t voice;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {CvEvent::polyAftertouch, 1, "Update the module firmware to use Poly Aftertouch."},
+        {CvEvent::clock, 0, "Update the module firmware to use CV Clock."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        std::vector<CvAssignment> assignments(8);
+        assignments[5].event = c.event;
+        assignments[5].inputs = 4;
+        assignments[5].voice = c.voice;
+        const DevicePreset preset(QStringLiteral("Needs more"), assignments, 4, 0, 12, 2, 1, true);
+        EXPECT_FALSE(run(vm->applyPreset(preset)));
+        EXPECT_EQ(vm->messageText(), c.text);
+        EXPECT_TRUE(vm->connected());
+        EXPECT_TRUE(newCommands().empty());
+    }
+}
+
 TEST_F(PresetOperationsTest, PresetSourceIsTheModulesConfigurationAndAssignments)
 {
     connectDemo();
