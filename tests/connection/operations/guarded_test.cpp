@@ -149,6 +149,27 @@ TEST_F(GuardedTest, TimeOutWhileHiddenReconnectsWhenShownAgain)
     EXPECT_EQ(madeFor.size(), 2u);
 }
 
+TEST_F(GuardedTest, ReturningToTheFrontDuringAnOperationRefreshesAfterIt)
+{
+    connectUsbDevice();
+    run(vm->setForeground(false));
+    SharedCompletion<void> gate;
+    int runs = 0;
+    QCoro::Task<void> running = vm->runGuarded([gate, &runs] { return waitFor(gate, &runs); });
+    run(vm->setForeground(true));
+    EXPECT_TRUE(vm->refreshAfterOperation());
+
+    changeElsewhere([](std::shared_ptr<DeviceSession> other) -> QCoro::Task<void> {
+        const ConfigSnapshot current = co_await other->readConfig();
+        co_await other->writeInternalBpm(99, current.revision);
+    });
+    gate.complete();
+    run(std::move(running));
+    EXPECT_FALSE(vm->refreshAfterOperation());
+    ASSERT_TRUE(vm->connected());
+    EXPECT_EQ(config().internalBpm, 99) << "the snapshot was reloaded after the operation";
+}
+
 TEST_F(GuardedTest, TimeOutWhileShownDoesNotReconnect)
 {
     connectUsbDevice();

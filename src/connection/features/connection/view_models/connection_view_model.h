@@ -8,8 +8,10 @@
 #include "connection/data/update_service.h"
 #include "connection/features/connection/view_models/ble_midi_setup.h"
 #include "connection/features/connection/view_models/wifi_setup.h"
+#include "connection/features/cv_learn/cv_learn.h"
 #include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
 #include "core/ble/discovered_device.h"
+#include "core/models/device_preset.h"
 #include "core/transport/control_transport.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
@@ -144,6 +146,78 @@ public:
     // connected. Fails only when handling the failure itself fails.
     QCoro::Task<void> runGuarded(GuardedOperation operation);
 
+    // Guarded: each does nothing while the runner refuses to start. Every configuration write
+    // is based on the snapshot's revision and saved at once when the module reports it dirty.
+    QCoro::Task<void> refresh();
+    // An absent value keeps the current one.
+    QCoro::Task<void> setMidiRouting(std::optional<int64_t> inputs,
+                                     std::optional<int64_t> clockSource,
+                                     std::optional<int64_t> outputs,
+                                     std::optional<bool> midiClockOut);
+    QCoro::Task<void> setBleBufferMs(int64_t milliseconds);
+    QCoro::Task<void> setClockRatio(int64_t ratio);
+    QCoro::Task<void> setLinkSnap(bool snap);
+    QCoro::Task<void> setInternalBpm(int64_t bpm);
+    // Saves the new role and restarts the module, which ends the connection.
+    QCoro::Task<void> setUsbRole(int64_t role);
+    QCoro::Task<void> setUsbHostPort(UsbStatus status, int64_t port);
+    QCoro::Task<void> refreshLinkStatus();
+    QCoro::Task<void> disconnectWifi();
+    // True when the join request completed.
+    QCoro::Task<bool> connectWifi(QString ssid, QString password);
+    // True when the preset was applied.
+    QCoro::Task<bool> applyPreset(DevicePreset preset);
+
+    // Not guarded: failures reach the caller, which shows them itself.
+    // None when the module has no CV assignment commands.
+    QCoro::Task<std::optional<std::vector<CvAssignment>>> getCvAssignments();
+    // The module's eight assignments after the write.
+    QCoro::Task<std::vector<CvAssignment>>
+    setCvAssignment(int64_t output, CvAssignment assignment,
+                    std::optional<CvAssignment> next = std::nullopt);
+    // The module's eight assignments after clearing every output.
+    QCoro::Task<std::vector<CvAssignment>> clearCvAssignments();
+    // What a new preset is built from.
+    QCoro::Task<ConfigAndAssignments> readPresetSource();
+    QCoro::Task<std::vector<WifiNetwork>> scanWifi();
+    void cancelWifiScan();
+    // The proposals of the first gesture played, or none when cancelled or the connection
+    // changed. Writes nothing; the MIDI activity poll pauses meanwhile.
+    QCoro::Task<std::optional<std::vector<CvAssignment>>> learnCv(CvLearnCallbacks callbacks);
+    // Places a learned group at or near `output`.
+    QCoro::Task<CvPlacementResult> applyLearnedCvGroup(int64_t output,
+                                                       std::vector<CvAssignment> assignments);
+
+    bool supportsCvClock() const;
+    bool supportsPolyAftertouchVoices() const;
+    // True only when the session knows them to be true.
+    bool voiceAllocationSupported() const;
+    bool voltageRangeSupported() const;
+
+private:
+    using ConfigWrite =
+        std::function<QCoro::Task<ConfigSnapshot>(std::shared_ptr<DeviceSession>, int64_t)>;
+    QCoro::Task<void> _writeConfig(ConfigWrite write);
+    QCoro::Task<void> _guardedWrite(ConfigWrite write);
+    // Stores `config`, saves it when dirty; the configuration now stored on the module.
+    QCoro::Task<ConfigSnapshot> _applyConfig(std::shared_ptr<DeviceRepository> repository,
+                                             ConfigSnapshot config);
+    void _storeConfig(const std::shared_ptr<DeviceRepository>& repository,
+                      const ConfigSnapshot& config);
+    QCoro::Task<void> _readLinkStatus();
+    QCoro::Task<void> _refreshBody();
+    QCoro::Task<void> _midiRoutingBody(std::optional<int64_t> inputs,
+                                       std::optional<int64_t> clockSource,
+                                       std::optional<int64_t> outputs,
+                                       std::optional<bool> midiClockOut);
+    QCoro::Task<void> _usbRoleBody(int64_t role);
+    QCoro::Task<void> _disconnectWifiBody();
+    QCoro::Task<void> _connectWifiBody(QString ssid, QString password,
+                                       std::shared_ptr<bool> completed);
+    QCoro::Task<void> _applyPresetBody(DevicePreset preset, std::shared_ptr<bool> applied);
+    std::shared_ptr<DeviceRepository> _requireRepository() const;
+
+public:
     // --- End of device operations ---
 
     // --- The same operations for screens; they never fail to the caller ---

@@ -1,0 +1,178 @@
+#include "connection/operations/operations_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+class CvOperationsTest : public OperationsTest {
+protected:
+    static CvAssignment pitch(int64_t inputs, int64_t voice = 0)
+    {
+        CvAssignment a;
+        a.event = CvEvent::notePitch;
+        a.inputs = inputs;
+        a.channel = 1;
+        a.parameter = 60;
+        a.voice = voice;
+        return a;
+    }
+    static CvAssignment gate(int64_t inputs, int64_t voice = 0)
+    {
+        CvAssignment a = pitch(inputs, voice);
+        a.event = CvEvent::noteGate;
+        a.parameter = 0;
+        return a;
+    }
+    QString failureOf(QCoro::Task<std::vector<CvAssignment>> task)
+    {
+        try {
+            run(std::move(task));
+        } catch (const VeskError& e) {
+            return e.text();
+        }
+        return QStringLiteral("no failure");
+    }
+};
+
+const QString kChooseInput = QStringLiteral("Bad state: Choose one enabled MIDI input.");
+
+TEST_F(CvOperationsTest, WritesReadsAndClearsTheEightAssignments)
+{
+    connectDemo();
+    const int64_t trs = 4; // the only input the module enables at first
+    std::vector<CvAssignment> after = run(vm->setCvAssignment(2, pitch(trs), gate(trs)));
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(after[2], pitch(trs));
+    EXPECT_EQ(after[3], gate(trs));
+
+    const std::optional<std::vector<CvAssignment>> read = run(vm->getCvAssignments());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, after);
+
+    const std::vector<CvAssignment> cleared = run(vm->clearCvAssignments());
+    ASSERT_EQ(cleared.size(), 8u);
+    for (const CvAssignment& a : cleared) {
+        EXPECT_EQ(a.event, CvEvent::unassigned);
+    }
+}
+
+TEST_F(CvOperationsTest, AssignmentsNeedExactlyOneEnabledInputBeforeAnythingIsSent)
+{
+    connectDemo();
+    CvAssignment start;
+    start.event = CvEvent::start;
+    start.inputs = 7;
+    struct Case {
+        const char* what;
+        CvAssignment assignment;
+        std::optional<CvAssignment> next;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"two inputs", pitch(4 | 2), std::nullopt, false},
+        {"input not enabled", pitch(1), std::nullopt, false},
+        {"no input", pitch(0), std::nullopt, false},
+        {"second output of the pair", pitch(4), gate(1), false},
+        {"event without MIDI input", start, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString failure = failureOf(vm->setCvAssignment(0, c.assignment, c.next));
+        if (c.accepted) {
+            EXPECT_EQ(failure.toStdString(), "no failure");
+            newCommands();
+        } else {
+            EXPECT_EQ(failure, kChooseInput);
+            EXPECT_TRUE(newCommands().empty());
+        }
+    }
+
+    std::vector<CvAssignment> group{pitch(4, 1), gate(1, 1)};
+    try {
+        run(vm->applyLearnedCvGroup(0, group));
+        ADD_FAILURE() << "a learned group with a disabled input was written";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.text(), kChooseInput);
+    }
+    EXPECT_TRUE(newCommands().empty());
+}
+
+TEST_F(CvOperationsTest, LearnedGroupIsPlacedFromTheChosenOutput)
+{
+    connectDemo();
+    const CvPlacementResult placed =
+        run(vm->applyLearnedCvGroup(4, {pitch(4, 1), gate(4, 1), pitch(4, 2), gate(4, 2)}));
+    ASSERT_EQ(placed.assignments.size(), 8u);
+    ASSERT_EQ(placed.outputs.size(), 4u);
+    EXPECT_EQ(placed.outputs.front(), 4);
+    EXPECT_EQ(placed.assignments[4], pitch(4, 1));
+    EXPECT_EQ(placed.assignments[7], gate(4, 2));
+}
+
+// The simulated module's monitor plays a BLE note that never ends, so a learn there runs until
+// it is cancelled or the connection goes.
+struct LearnProbe {
+    int armed = 0;
+    int notes = 0;
+    int asked = 0;
+    std::function<bool()> stopWhen;
+    CvLearnCallbacks callbacks()
+    {
+        return {[this] { ++armed; },
+                [this] {
+                    ++asked;
+                    return stopWhen();
+                },
+                [this] { ++notes; }};
+    }
+};
+
+constexpr int64_t kGamepadLearn = 30;
+
+int64_t count(const std::vector<int64_t>& commands, int64_t command)
+{
+    return std::count(commands.begin(), commands.end(), command);
+}
+
+TEST_F(CvOperationsTest, LearnFollowsTheEnabledInputsAndEndsCleanlyWhenCancelled)
+{
+    for (const int64_t inputs : {4, 1 | 4}) {
+        SCOPED_TRACE(inputs);
+        connectDemo();
+        run(vm->setMidiRouting(inputs, std::nullopt, std::nullopt, std::nullopt));
+        run(vm->midiMonitorModel()->start());
+        newCommands();
+
+        LearnProbe probe;
+        probe.stopWhen = [&probe] { return probe.asked > 12; };
+        const std::optional<std::vector<CvAssignment>> result = run(vm->learnCv(probe.callbacks()));
+        EXPECT_FALSE(result.has_value());
+        EXPECT_EQ(probe.armed, 1);
+        // Only a BLE note can start a chord, and only when BLE is an enabled input.
+        EXPECT_EQ(probe.notes, inputs & 1 ? 1 : 0);
+        const std::vector<int64_t> sent = newCommands();
+        EXPECT_EQ(count(sent, kGamepadLearn), 2) << "started and stopped";
+        EXPECT_TRUE(vm->midiMonitorModel()->running()) << "activity resumes after the learn";
+        run(vm->disconnect());
+    }
+}
+
+TEST_F(CvOperationsTest, LearnEndsWithNothingWhenTheConnectionGoes)
+{
+    connectDemo();
+    std::optional<QCoro::Task<void>> disconnecting;
+    LearnProbe probe;
+    probe.stopWhen = [this, &probe, &disconnecting] {
+        if (probe.asked == 4 && !disconnecting) {
+            disconnecting.emplace(vm->disconnect());
+        }
+        return false;
+    };
+    const std::optional<std::vector<CvAssignment>> result = run(vm->learnCv(probe.callbacks()));
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(disconnecting.has_value());
+    run(std::move(*disconnecting));
+    EXPECT_EQ(count(seen(), kGamepadLearn), 1) << "no stop is sent over a closed connection";
+}
+
+} // namespace
+} // namespace vesk::test
