@@ -1,8 +1,7 @@
 #include "connection/app_state.h"
 
 #include "core/errors.h"
-
-#include <QDebug>
+#include "platform/async/detached.h"
 
 namespace vesk {
 
@@ -43,7 +42,7 @@ void QvVeskAppState::onHiddenChanged(bool hidden)
         return;
     }
     _lastHidden = hidden;
-    runSetForeground(_viewModel.get(), !hidden);
+    runDetached(_viewModel->setForeground(!hidden), QStringLiteral("Foreground change"));
 }
 
 void QvVeskAppState::onFirstFrame()
@@ -53,30 +52,7 @@ void QvVeskAppState::onFirstFrame()
     }
     QObject::disconnect(_firstFrame);
     _firstFrame = {};
-    runUpdateCheck(_viewModel.get());
-}
-
-QCoro::Task<void> QvVeskAppState::runSetForeground(QPointer<ConnectionViewModel> viewModel,
-                                                   bool foreground)
-{
-    try {
-        if (viewModel) {
-            co_await viewModel->setForeground(foreground);
-        }
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "foreground change failed:" << errorText(error);
-    }
-}
-
-QCoro::Task<void> QvVeskAppState::runUpdateCheck(QPointer<ConnectionViewModel> viewModel)
-{
-    try {
-        if (viewModel) {
-            co_await viewModel->checkForUpdates(false);
-        }
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "automatic update check failed:" << errorText(error);
-    }
+    runDetached(_viewModel->checkForUpdates(false), QStringLiteral("Automatic update check"));
 }
 
 } // namespace vesk

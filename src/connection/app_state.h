@@ -47,9 +47,6 @@ public:
 private:
     void onHiddenChanged(bool hidden);
     void onFirstFrame();
-    static QCoro::Task<void> runSetForeground(QPointer<ConnectionViewModel> viewModel,
-                                              bool foreground);
-    static QCoro::Task<void> runUpdateCheck(QPointer<ConnectionViewModel> viewModel);
 
     std::shared_ptr<WindowVisibility> _visibility = std::make_shared<WindowVisibility>();
     std::unique_ptr<ConnectionViewModel> _viewModel;

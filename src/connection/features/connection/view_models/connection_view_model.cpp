@@ -3,6 +3,7 @@
 #include "connection/data/offer.h"
 #include "connection/data/release_version.h"
 #include "connection/features/connection/view_models/error_text.h"
+#include "platform/async/detached.h"
 #include "platform/async/time_limit.h"
 
 #include <QDebug>
@@ -597,7 +598,7 @@ void ConnectionViewModel::_armPoll()
         }
         guard->_pollTimer.reset();
         guard->_armPoll();
-        _detached(guard->_poll());
+        runDetached(guard->_poll(), QStringLiteral("Connection operation"));
     });
 }
 
@@ -738,7 +739,7 @@ QCoro::Task<void> ConnectionViewModel::setForeground(bool foreground)
     QPointer<ConnectionViewModel> guard(this);
     _foreground = foreground;
     if (foreground && _deps.updateService && _deps.updateService->isCheckDue()) {
-        _detachedBool(checkForUpdates(false));
+        runDetached(checkForUpdates(false), QStringLiteral("Update check"));
     }
     _restartPoll();
     if (!foreground && _midiMonitor) {
@@ -959,25 +960,6 @@ QCoro::Task<void> ConnectionViewModel::_runFirmwareOfferCheck(SharedCompletion<v
 
 // --- Screen entry points ---
 
-QCoro::Task<void> ConnectionViewModel::_detached(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qWarning("Connection operation failed: %s",
-                 qPrintable(userErrorText(std::current_exception())));
-    }
-}
-
-QCoro::Task<void> ConnectionViewModel::_detachedBool(QCoro::Task<bool> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qWarning("Update check failed: %s", qPrintable(userErrorText(std::current_exception())));
-    }
-}
-
 void ConnectionViewModel::chooseMethod(const QString& method)
 {
     std::optional<ConnectionMethod> chosen;
@@ -986,36 +968,36 @@ void ConnectionViewModel::chooseMethod(const QString& method)
     } else if (method == QStringLiteral("bluetooth")) {
         chosen = ConnectionMethod::bluetooth;
     }
-    _detached(selectMethod(chosen));
+    runDetached(selectMethod(chosen), QStringLiteral("Connection operation"));
 }
 
 void ConnectionViewModel::startScan()
 {
-    _detached(scan());
+    runDetached(scan(), QStringLiteral("Connection operation"));
 }
 
 void ConnectionViewModel::startRefreshUsb()
 {
-    _detached(refreshUsb());
+    runDetached(refreshUsb(), QStringLiteral("Connection operation"));
 }
 
 void ConnectionViewModel::startConnect(const QString& deviceId)
 {
     if (_method == ConnectionMethod::bluetooth) {
-        _detached(connectBluetooth(DiscoveredDevice{deviceId}));
+        runDetached(connectBluetooth(DiscoveredDevice{deviceId}), QStringLiteral("Connection operation"));
     } else if (_method == ConnectionMethod::usb) {
-        _detached(connectUsb(DiscoveredDevice{deviceId}));
+        runDetached(connectUsb(DiscoveredDevice{deviceId}), QStringLiteral("Connection operation"));
     }
 }
 
 void ConnectionViewModel::startConnectMock()
 {
-    _detached(connectMock());
+    runDetached(connectMock(), QStringLiteral("Connection operation"));
 }
 
 void ConnectionViewModel::startDisconnect()
 {
-    _detached(disconnect());
+    runDetached(disconnect(), QStringLiteral("Connection operation"));
 }
 
 } // namespace vesk

@@ -318,9 +318,6 @@ private:
     QCoro::Task<void> _runFirmwareOfferCheck(SharedCompletion<void> done);
     bool _pollInterrupted(const QPointer<ConnectionViewModel>& guard,
                           const std::shared_ptr<DeviceRepository>& repository) const;
-    // Runs an operation nobody awaits, reporting (never rethrowing) a failure it lets escape.
-    static QCoro::Task<void> _detached(QCoro::Task<void> task);
-    static QCoro::Task<void> _detachedBool(QCoro::Task<bool> task);
 
     // --- Firmware installs ---
 
