@@ -1,6 +1,7 @@
 #include "host/bundled_firmware_host.h"
 
 #include "host/firmware_scan.h"
+#include "host/host_error.h"
 #include "platform/channels/main_thread.h"
 
 #include <QCoreApplication>
@@ -66,10 +67,8 @@ void BundledFirmwareHost::resolveFirmware(const MethodCall& call, const MethodRe
         }
         reply = scanBundledFirmware(*resourcesFolder + QStringLiteral("/Firmware"), *version,
                                     call.method == QLatin1String("findFirmware"));
-    } catch (const HostError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
+        failure = failureMessage(error);
     }
     postToMainThread([result, reply = std::move(reply), failure = std::move(failure)] {
         if (failure) {

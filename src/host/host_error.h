@@ -28,4 +28,14 @@ private:
     std::string _utf8;
 };
 
+// The text a failure reaches the application with: a HostError's message, else what() of any
+// other exception.
+inline QString failureMessage(const std::exception& error)
+{
+    if (const auto* host = dynamic_cast<const HostError*>(&error)) {
+        return host->message();
+    }
+    return QString::fromLocal8Bit(error.what());
+}
+
 } // namespace vesk::host

@@ -26,14 +26,6 @@ void replyNotImplemented(const MethodResult& result)
     postToMainThread([result] { result.notImplemented(); });
 }
 
-QString messageOf(const std::exception& error)
-{
-    if (const auto* host = dynamic_cast<const HostError*>(&error)) {
-        return host->message();
-    }
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 std::shared_ptr<QvVeskUsbPlugin> QvVeskUsbPlugin::registerWith(PluginRegistrar& registrar,
@@ -114,7 +106,7 @@ void QvVeskUsbPlugin::handleControlCall(const MethodCall& call, const MethodResu
         } catch (const std::exception& error) {
             // A failed open never leaves a session behind, not even the one open before.
             _midi->closeEndpoint();
-            replyError(result, messageOf(error));
+            replyError(result, failureMessage(error));
         }
     } else if (method == QLatin1String("exchange")) {
         try {
@@ -124,7 +116,7 @@ void QvVeskUsbPlugin::handleControlCall(const MethodCall& call, const MethodResu
             }
             replySuccess(result, ChannelValue::bytes(_midi->exchangeFrame(*frame)));
         } catch (const std::exception& error) {
-            replyError(result, messageOf(error));
+            replyError(result, failureMessage(error));
         }
     } else if (method == QLatin1String("connected")) {
         bool alive = false;
