@@ -52,11 +52,11 @@ QvVeskUsbPlugin::create(std::shared_ptr<ChannelMessenger> messenger,
         }
     });
     if (auto* app = QCoreApplication::instance()) {
-        plugin->_observers.push_back(QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
+        plugin->_quitObserver = QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
             if (auto self = weak.lock()) {
                 self->applicationWillTerminate();
             }
-        }));
+        });
     }
     return plugin;
 }
@@ -71,9 +71,7 @@ QvVeskUsbPlugin::QvVeskUsbPlugin(std::shared_ptr<ChannelMessenger> messenger,
 
 QvVeskUsbPlugin::~QvVeskUsbPlugin()
 {
-    for (const auto& observer : _observers) {
-        QObject::disconnect(observer);
-    }
+    QObject::disconnect(_quitObserver);
     _channel.setMethodCallHandler({});
 }
 

@@ -14,7 +14,6 @@
 #include <QMetaObject>
 
 #include <memory>
-#include <vector>
 
 namespace vesk::host {
 
@@ -51,7 +50,7 @@ private:
     ChannelValue listDevices() const;
 
     std::unique_ptr<MIDIControl> _midi;
-    std::vector<QMetaObject::Connection> _observers;
+    QMetaObject::Connection _quitObserver;
     // Declared after the link, so it is stopped (and its work done) before the link goes.
     SerialQueue _queue;
     MethodChannel _channel;
