@@ -12,72 +12,73 @@ namespace vesk::host {
 
 namespace {
 
-template <typename T> void requireService(const std::shared_ptr<T>& service, const char* what)
-{
-    if (!service) {
-        throw std::runtime_error(std::string("no ") + what + " was made");
+// Where each facility goes in PlatformServices, and what it is called in a failure.
+template <typename Service> struct ServiceSlot;
+
+template <> struct ServiceSlot<PreferenceStore> {
+    static constexpr const char* what = "preference store";
+    static std::shared_ptr<PreferenceStore> get() { return PlatformServices::preferenceStore(); }
+    static void set(std::shared_ptr<PreferenceStore> store)
+    {
+        PlatformServices::setPreferenceStore(std::move(store));
     }
+};
+
+template <> struct ServiceSlot<BleCentral> {
+    static constexpr const char* what = "BLE central";
+    static std::shared_ptr<BleCentral> get() { return PlatformServices::bleCentral(); }
+    static void set(std::shared_ptr<BleCentral> central)
+    {
+        PlatformServices::setBleCentral(std::move(central));
+    }
+};
+
+template <> struct ServiceSlot<UrlOpener> {
+    static constexpr const char* what = "URL opener";
+    static std::shared_ptr<UrlOpener> get() { return PlatformServices::urlOpener(); }
+    static void set(std::shared_ptr<UrlOpener> opener)
+    {
+        PlatformServices::setUrlOpener(std::move(opener));
+    }
+};
+
+template <typename Service>
+PluginRegistration registrationOf(std::function<std::shared_ptr<Service>()> make)
+{
+    return [make = std::move(make)](PluginRegistrar& registrar) {
+        ServicePlugin<Service>::registerWith(registrar, make());
+    };
 }
 
 } // namespace
 
-PreferenceStorePlugin::PreferenceStorePlugin(std::shared_ptr<PreferenceStore> store)
-    : _store(std::move(store))
+template <typename Service>
+ServicePlugin<Service>::ServicePlugin(std::shared_ptr<Service> service)
+    : _service(std::move(service))
 {
-    PlatformServices::setPreferenceStore(_store);
+    ServiceSlot<Service>::set(_service);
 }
 
-PreferenceStorePlugin::~PreferenceStorePlugin()
+template <typename Service> ServicePlugin<Service>::~ServicePlugin()
 {
-    // Another registration may have replaced it since; that one stays.
-    if (PlatformServices::preferenceStore() == _store) {
-        PlatformServices::setPreferenceStore(nullptr);
+    if (ServiceSlot<Service>::get() == _service) {
+        ServiceSlot<Service>::set(nullptr);
     }
 }
 
-void PreferenceStorePlugin::registerWith(PluginRegistrar& registrar,
-                                         std::shared_ptr<PreferenceStore> store)
+template <typename Service>
+void ServicePlugin<Service>::registerWith(PluginRegistrar& registrar,
+                                          std::shared_ptr<Service> service)
 {
-    requireService(store, "preference store");
-    registrar.keep(std::make_shared<PreferenceStorePlugin>(std::move(store)));
-}
-
-BleCentralPlugin::BleCentralPlugin(std::shared_ptr<BleCentral> central)
-    : _central(std::move(central))
-{
-    PlatformServices::setBleCentral(_central);
-}
-
-BleCentralPlugin::~BleCentralPlugin()
-{
-    if (PlatformServices::bleCentral() == _central) {
-        PlatformServices::setBleCentral(nullptr);
+    if (!service) {
+        throw std::runtime_error(std::string("no ") + ServiceSlot<Service>::what + " was made");
     }
+    registrar.keep(std::make_shared<ServicePlugin<Service>>(std::move(service)));
 }
 
-void BleCentralPlugin::registerWith(PluginRegistrar& registrar, std::shared_ptr<BleCentral> central)
-{
-    requireService(central, "BLE central");
-    registrar.keep(std::make_shared<BleCentralPlugin>(std::move(central)));
-}
-
-UrlLauncherPlugin::UrlLauncherPlugin(std::shared_ptr<UrlOpener> opener) : _opener(std::move(opener))
-{
-    PlatformServices::setUrlOpener(_opener);
-}
-
-UrlLauncherPlugin::~UrlLauncherPlugin()
-{
-    if (PlatformServices::urlOpener() == _opener) {
-        PlatformServices::setUrlOpener(nullptr);
-    }
-}
-
-void UrlLauncherPlugin::registerWith(PluginRegistrar& registrar, std::shared_ptr<UrlOpener> opener)
-{
-    requireService(opener, "URL opener");
-    registrar.keep(std::make_shared<UrlLauncherPlugin>(std::move(opener)));
-}
+template class ServicePlugin<PreferenceStore>;
+template class ServicePlugin<BleCentral>;
+template class ServicePlugin<UrlOpener>;
 
 PlatformServiceFactories PlatformServiceFactories::real()
 {
@@ -93,19 +94,13 @@ PlatformServiceFactories PlatformServiceFactories::real()
 void addPlatformPlugins(GeneratedPlugins& plugins, PlatformServiceFactories factories)
 {
     if (factories.preferenceStore) {
-        plugins.preferenceStore = [make = factories.preferenceStore](PluginRegistrar& registrar) {
-            PreferenceStorePlugin::registerWith(registrar, make());
-        };
+        plugins.preferenceStore = registrationOf(std::move(factories.preferenceStore));
     }
     if (factories.bleCentral) {
-        plugins.bleCentral = [make = factories.bleCentral](PluginRegistrar& registrar) {
-            BleCentralPlugin::registerWith(registrar, make());
-        };
+        plugins.bleCentral = registrationOf(std::move(factories.bleCentral));
     }
     if (factories.urlOpener) {
-        plugins.urlLauncher = [make = factories.urlOpener](PluginRegistrar& registrar) {
-            UrlLauncherPlugin::registerWith(registrar, make());
-        };
+        plugins.urlLauncher = registrationOf(std::move(factories.urlOpener));
     }
 }
 

@@ -14,38 +14,23 @@
 
 namespace vesk::host {
 
-// Registered under GeneratedPlugins::preferenceStoreName.
-class PreferenceStorePlugin {
+// Hands one facility to PlatformServices while it lives and takes it back when it goes, unless
+// another registration has replaced it since.
+template <typename Service> class ServicePlugin {
 public:
-    static void registerWith(PluginRegistrar& registrar, std::shared_ptr<PreferenceStore> store);
-    explicit PreferenceStorePlugin(std::shared_ptr<PreferenceStore> store);
-    ~PreferenceStorePlugin();
+    // Throws when `service` is missing, so the registration guard logs it.
+    static void registerWith(PluginRegistrar& registrar, std::shared_ptr<Service> service);
+    explicit ServicePlugin(std::shared_ptr<Service> service);
+    ~ServicePlugin();
 
 private:
-    std::shared_ptr<PreferenceStore> _store;
+    std::shared_ptr<Service> _service;
 };
 
-// Registered under GeneratedPlugins::bleCentralName.
-class BleCentralPlugin {
-public:
-    static void registerWith(PluginRegistrar& registrar, std::shared_ptr<BleCentral> central);
-    explicit BleCentralPlugin(std::shared_ptr<BleCentral> central);
-    ~BleCentralPlugin();
-
-private:
-    std::shared_ptr<BleCentral> _central;
-};
-
-// Registered under GeneratedPlugins::urlLauncherName.
-class UrlLauncherPlugin {
-public:
-    static void registerWith(PluginRegistrar& registrar, std::shared_ptr<UrlOpener> opener);
-    explicit UrlLauncherPlugin(std::shared_ptr<UrlOpener> opener);
-    ~UrlLauncherPlugin();
-
-private:
-    std::shared_ptr<UrlOpener> _opener;
-};
+// Registered under GeneratedPlugins::preferenceStoreName, bleCentralName and urlLauncherName.
+using PreferenceStorePlugin = ServicePlugin<PreferenceStore>;
+using BleCentralPlugin = ServicePlugin<BleCentral>;
+using UrlLauncherPlugin = ServicePlugin<UrlOpener>;
 
 // How each facility is made. The defaults are the real ones (QSettings, Qt Bluetooth,
 // QDesktopServices); tests give fakes. A factory runs inside its plug-in's registration guard,
