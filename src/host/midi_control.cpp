@@ -132,16 +132,17 @@ QByteArray MIDIControl::exchangeFrame(const QByteArray& frame)
         rx.parser.expected = frame;
         rx.parser.response.reset();
     }
-    const auto clearExpected = [&rx] {
-        std::lock_guard lock(rx.mutex);
-        rx.parser.expected.clear();
+    // A failed send leaves nothing awaited behind.
+    const auto send = [this, &rx, &frame] {
+        try {
+            sendMessage(uint8_t(MessageKind::data), frame);
+        } catch (...) {
+            std::lock_guard lock(rx.mutex);
+            rx.parser.expected.clear();
+            throw;
+        }
     };
-    try {
-        sendMessage(uint8_t(MessageKind::data), frame);
-    } catch (...) {
-        clearExpected();
-        throw;
-    }
+    send();
     const double deadline = _clock->now() + exchangeLimitSeconds;
     const auto replied = [&rx] { return rx.parser.response.has_value(); };
 
@@ -152,12 +153,7 @@ QByteArray MIDIControl::exchangeFrame(const QByteArray& frame)
         if (!_clock->waitUntil(lock, rx.condition, _clock->now() + deviceInfoResendSeconds,
                                replied)) {
             lock.unlock();
-            try {
-                sendMessage(uint8_t(MessageKind::data), frame);
-            } catch (...) {
-                clearExpected();
-                throw;
-            }
+            send();
             lock.lock();
         }
     }
