@@ -20,7 +20,6 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    const QString& label() const { return _label; }
     void dispatch(std::function<void()> work);
     // Queues the work and waits until it (and everything queued before it) has run.
     void dispatchAndWait(std::function<void()> work);
