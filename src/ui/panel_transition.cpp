@@ -58,7 +58,7 @@ void PanelTransitionState::setChild(QQmlComponent* child)
     QQmlComponent* contentBefore = content();
     _child = child;
     if (_complete) {
-        reconfigure(old, _duration);
+        reconfigure(old);
     }
     emit childChanged();
     if (content() != contentBefore) {
@@ -71,17 +71,15 @@ void PanelTransitionState::setDuration(int durationMs)
     if (_duration == durationMs) {
         return;
     }
-    const int old = _duration;
     _duration = durationMs;
     if (_complete) {
-        reconfigure(_child, old);
+        reconfigure(_child);
     }
     emit durationChanged();
 }
 
-void PanelTransitionState::reconfigure(QQmlComponent* oldChild, int oldDuration)
+void PanelTransitionState::reconfigure(QQmlComponent* oldChild)
 {
-    Q_UNUSED(oldDuration);
     const bool visible = _child != nullptr;
     const bool wasVisible = oldChild != nullptr;
     if (!visible && _duration != 0) {

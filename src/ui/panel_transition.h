@@ -49,7 +49,7 @@ signals:
     void progressChanged();
 
 private:
-    void reconfigure(QQmlComponent* oldChild, int oldDuration);
+    void reconfigure(QQmlComponent* oldChild);
     void setRetained(QQmlComponent* retained);
 
     QPointer<QQmlComponent> _child;

@@ -119,9 +119,12 @@ QString RefreshIndicatorDotsState::announcedLabel() const
 
 qreal RefreshIndicatorDotsState::blend() const
 {
-    // The standard ease-in-out.
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    // The standard ease-in-out, built once: this runs on every animation frame.
+    static const QEasingCurve curve = [] {
+        QEasingCurve easing(QEasingCurve::BezierSpline);
+        easing.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return easing;
+    }();
     return curve.valueForProgress(_transition.value());
 }
 

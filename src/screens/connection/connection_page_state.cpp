@@ -1,12 +1,10 @@
 #include "screens/connection/connection_page_state.h"
 
 #include "connection/data/support_site.h"
-#include "core/errors.h"
+#include "platform/async/detached.h"
 #include "platform/services/platform_services.h"
 #include "platform/url/url_opener.h"
 #include "screens/connection/connection_page_layout.h"
-
-#include <QDebug>
 
 namespace vesk {
 
@@ -180,24 +178,20 @@ void ConnectionPageState::tapOption(const QString& option)
     }
     const std::optional<ConnectionMethod> next =
         _viewModel->method() == method ? std::nullopt : method;
-    _select(this, _viewModel, next);
+    runDetached(_select(this, _viewModel, next), QStringLiteral("Choosing a connection method"));
 }
 
 QCoro::Task<void> ConnectionPageState::_select(QPointer<ConnectionPageState> page,
                                                QPointer<ConnectionViewModel> viewModel,
                                                std::optional<ConnectionMethod> method)
 {
-    try {
-        co_await viewModel->selectMethod(method);
-        if (!page || !viewModel) {
-            co_return;
-        }
-        if (method == ConnectionMethod::bluetooth &&
-            viewModel->method() == ConnectionMethod::bluetooth) {
-            co_await viewModel->scan();
-        }
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "choosing a connection method failed:" << errorText(error);
+    co_await viewModel->selectMethod(method);
+    if (!page || !viewModel) {
+        co_return;
+    }
+    if (method == ConnectionMethod::bluetooth &&
+        viewModel->method() == ConnectionMethod::bluetooth) {
+        co_await viewModel->scan();
     }
 }
 

@@ -64,6 +64,24 @@ bool countersEqual(const std::optional<UsbStatus>& a, const std::optional<UsbSta
     return a->received == b->received && a->dropped == b->dropped && a->errors == b->errors;
 }
 
+// Adds a device, or replaces the entry with its id; true when it was not listed yet.
+bool putDevice(std::vector<DiscoveredDevice>& devices, DiscoveredDevice device)
+{
+    auto known = std::find_if(devices.begin(), devices.end(),
+                              [&](const DiscoveredDevice& d) { return d.id == device.id; });
+    if (known != devices.end()) {
+        *known = std::move(device);
+        return false;
+    }
+    devices.push_back(std::move(device));
+    return true;
+}
+
+void runOperation(QCoro::Task<void> task)
+{
+    runDetached(std::move(task), QStringLiteral("Connection operation"));
+}
+
 bool otaFollowed(const std::optional<OtaStatus>& status)
 {
     return status && (status->phase == OtaPhase::checking || status->phase == OtaPhase::writing ||
@@ -214,14 +232,9 @@ void ConnectionViewModel::_onDiscovered(uint64_t subscription, const DiscoveredD
     if (subscription != _activeScan) {
         return;
     }
-    auto known = std::find_if(_devices.begin(), _devices.end(),
-                              [&](const DiscoveredDevice& d) { return d.id == device.id; });
-    if (known != _devices.end()) {
-        *known = device;
-        return;
+    if (putDevice(_devices, device)) {
+        _notify();
     }
-    _devices.push_back(device);
-    _notify();
 }
 
 void ConnectionViewModel::_onDiscoveryError(uint64_t subscription, std::exception_ptr error)
@@ -304,14 +317,7 @@ QCoro::Task<void> ConnectionViewModel::refreshUsb()
         if (!_disposed && _discoveryGeneration == generation) {
             _devices.clear();
             for (DiscoveredDevice& device : listed) {
-                auto known =
-                    std::find_if(_devices.begin(), _devices.end(),
-                                 [&](const DiscoveredDevice& d) { return d.id == device.id; });
-                if (known == _devices.end()) {
-                    _devices.push_back(std::move(device));
-                } else {
-                    *known = std::move(device);
-                }
+                putDevice(_devices, std::move(device));
             }
         }
     } catch (...) {
@@ -598,7 +604,7 @@ void ConnectionViewModel::_armPoll()
         }
         guard->_pollTimer.reset();
         guard->_armPoll();
-        runDetached(guard->_poll(), QStringLiteral("Connection operation"));
+        runOperation(guard->_poll());
     });
 }
 
@@ -968,36 +974,36 @@ void ConnectionViewModel::chooseMethod(const QString& method)
     } else if (method == QStringLiteral("bluetooth")) {
         chosen = ConnectionMethod::bluetooth;
     }
-    runDetached(selectMethod(chosen), QStringLiteral("Connection operation"));
+    runOperation(selectMethod(chosen));
 }
 
 void ConnectionViewModel::startScan()
 {
-    runDetached(scan(), QStringLiteral("Connection operation"));
+    runOperation(scan());
 }
 
 void ConnectionViewModel::startRefreshUsb()
 {
-    runDetached(refreshUsb(), QStringLiteral("Connection operation"));
+    runOperation(refreshUsb());
 }
 
 void ConnectionViewModel::startConnect(const QString& deviceId)
 {
     if (_method == ConnectionMethod::bluetooth) {
-        runDetached(connectBluetooth(DiscoveredDevice{deviceId}), QStringLiteral("Connection operation"));
+        runOperation(connectBluetooth(DiscoveredDevice{deviceId}));
     } else if (_method == ConnectionMethod::usb) {
-        runDetached(connectUsb(DiscoveredDevice{deviceId}), QStringLiteral("Connection operation"));
+        runOperation(connectUsb(DiscoveredDevice{deviceId}));
     }
 }
 
 void ConnectionViewModel::startConnectMock()
 {
-    runDetached(connectMock(), QStringLiteral("Connection operation"));
+    runOperation(connectMock());
 }
 
 void ConnectionViewModel::startDisconnect()
 {
-    runDetached(disconnect(), QStringLiteral("Connection operation"));
+    runOperation(disconnect());
 }
 
 } // namespace vesk

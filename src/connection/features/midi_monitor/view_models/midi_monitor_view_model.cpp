@@ -1,8 +1,17 @@
 #include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
 
-#include "core/errors.h"
+#include "platform/async/detached.h"
 
 namespace vesk {
+
+namespace {
+
+QString activityWork()
+{
+    return QStringLiteral("MIDI activity poll");
+}
+
+} // namespace
 
 MidiMonitorViewModel::MidiMonitorViewModel(std::shared_ptr<DeviceSession> session)
     : _session(std::move(session))
@@ -26,20 +35,7 @@ QCoro::Task<void> MidiMonitorViewModel::start()
 
 void MidiMonitorViewModel::startActivity()
 {
-    _startDetached(weak_from_this());
-}
-
-QCoro::Task<void> MidiMonitorViewModel::_startDetached(std::weak_ptr<MidiMonitorViewModel> weak)
-{
-    std::shared_ptr<MidiMonitorViewModel> self = weak.lock();
-    if (!self) {
-        co_return;
-    }
-    try {
-        co_await self->start();
-    } catch (...) {
-        // start() handles its own failures.
-    }
+    runDetached(start(), activityWork());
 }
 
 void MidiMonitorViewModel::stop()
@@ -63,7 +59,7 @@ void MidiMonitorViewModel::setActive(bool active)
     _cancelNextPoll();
     const int64_t generation = ++_generation;
     if (_running && active && !_disposed) {
-        _pollDetached(weak_from_this(), generation);
+        runDetached(_poll(generation), activityWork());
     }
 }
 
@@ -110,20 +106,6 @@ QCoro::Task<void> MidiMonitorViewModel::_poll(int64_t generation)
     }
 }
 
-QCoro::Task<void> MidiMonitorViewModel::_pollDetached(std::weak_ptr<MidiMonitorViewModel> weak,
-                                                      int64_t generation)
-{
-    std::shared_ptr<MidiMonitorViewModel> self = weak.lock();
-    if (!self) {
-        co_return;
-    }
-    try {
-        co_await self->_poll(generation);
-    } catch (...) {
-        // _poll handles its own failures; nothing else can reach here.
-    }
-}
-
 void MidiMonitorViewModel::_schedule(int64_t generation)
 {
     _cancelNextPoll();
@@ -131,7 +113,7 @@ void MidiMonitorViewModel::_schedule(int64_t generation)
     _nextPoll = _session->clock()->startTimer(kActivityPollMs, [weak, generation] {
         if (auto self = weak.lock()) {
             self->_nextPoll.reset();
-            _pollDetached(weak, generation);
+            runDetached(self->_poll(generation), activityWork());
         }
     });
 }

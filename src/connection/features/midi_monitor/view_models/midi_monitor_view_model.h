@@ -54,10 +54,6 @@ signals:
 
 private:
     QCoro::Task<void> _poll(int64_t generation);
-    // The timer's poll: nobody awaits it, so it reports nothing and fails nothing.
-    static QCoro::Task<void> _pollDetached(std::weak_ptr<MidiMonitorViewModel> weak,
-                                           int64_t generation);
-    static QCoro::Task<void> _startDetached(std::weak_ptr<MidiMonitorViewModel> weak);
     void _schedule(int64_t generation);
     void _cancelNextPoll();
     void _setMidi(int64_t value);
