@@ -1,5 +1,6 @@
 #include "core/ble/qvvesk_ble.h"
 
+#include "core/protocol/commands.h"
 #include "platform/async/shared_call.h"
 #include "platform/async/time_limit.h"
 
@@ -64,16 +65,17 @@ BleCharacteristic takeCharacteristic(const BleService& service, const QBluetooth
 // their time-out keeps the connection.
 bool keepsConnectionOnTimeout(const QByteArray& frame)
 {
+    // The command number is the frame's sixth byte.
     if (frame.size() <= 5) {
         return false;
     }
-    switch (static_cast<uint8_t>(frame[5])) {
-    case 7:
-    case 9:
-    case 17:
-    case 23:
-    case 26:
-    case 28:
+    switch (static_cast<Command>(static_cast<uint8_t>(frame[5]))) {
+    case Command::usbStatus:
+    case Command::linkStatus:
+    case Command::activity:
+    case Command::bleMidiStatus:
+    case Command::otaStatus:
+    case Command::combinedStatus:
         return true;
     default:
         return false;

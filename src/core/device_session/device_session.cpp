@@ -15,11 +15,6 @@ constexpr int64_t maxRevision = 0xFFFFFFFFLL;
     throwProtocolError(QStringLiteral("argument"));
 }
 
-bool isClockRatio(int64_t ratio)
-{
-    return (ratio >= -8 && ratio <= -2) || (ratio >= 1 && ratio <= 8);
-}
-
 // The module's way of saying "not yet confirmed" while a connection opens.
 bool isAwaitingConfirmation(const CommandException& error)
 {

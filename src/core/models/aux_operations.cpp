@@ -20,7 +20,7 @@ QCoro::Task<MidiMonitorBatch> readMidiMonitor(std::shared_ptr<DeviceCommands> co
         try {
             reply = co_await commands->sendSessionCommand(Command::midiMonitor, request.map);
         } catch (const CommandException& e) {
-            if (e.code() != 1) {
+            if (e.code() != statusCode(ReplyStatus::notAccepted)) {
                 throw;
             }
             refused = true;
@@ -47,25 +47,26 @@ QCoro::Task<std::optional<int64_t>> startGamepadLearn(std::shared_ptr<DeviceComm
         reply = co_await commands->sendSessionCommand(Command::gamepadLearn,
                                                       gamepadLearnStartRequest());
     } catch (const CommandException& e) {
-        if (e.code() != 1 && e.code() != 2) {
+        if (e.code() != statusCode(ReplyStatus::notAccepted) &&
+            e.code() != statusCode(ReplyStatus::unknownCommand)) {
             throw;
         }
         refusedWith = e.code();
     }
-    if (refusedWith == 1) {
+    if (refusedWith == statusCode(ReplyStatus::notAccepted)) {
         // Older firmware knows only the first form of the start.
         try {
             reply = co_await commands->sendSessionCommand(Command::gamepadLearn,
                                                           gamepadLearnLegacyStartRequest());
             refusedWith = 0;
         } catch (const CommandException& e) {
-            if (e.code() != 2) {
+            if (e.code() != statusCode(ReplyStatus::unknownCommand)) {
                 throw;
             }
-            refusedWith = 2;
+            refusedWith = statusCode(ReplyStatus::unknownCommand);
         }
     }
-    if (refusedWith == 2) {
+    if (refusedWith == statusCode(ReplyStatus::unknownCommand)) {
         CvAssignmentSupport support = commands->cvAssignmentSupport();
         support.gamepadAssignments = false;
         commands->setCvAssignmentSupport(support);

@@ -1,6 +1,7 @@
 #include "core/models/cv_assignment.h"
 
 #include "core/errors.h"
+#include "core/models/device.h"
 #include "core/protocol/control_codec.h"
 
 #include <algorithm>
@@ -54,11 +55,6 @@ constexpr std::array<const char*, cvAllocationCount> allocationLabels = {"Standa
 bool oneBitSet(int64_t mask)
 {
     return mask > 0 && (mask & (mask - 1)) == 0;
-}
-
-bool isClockRatio(int64_t ratio)
-{
-    return (ratio >= -8 && ratio <= -2) || (ratio >= 1 && ratio <= 8);
 }
 
 void checkHidBinding(const CvAssignment& a)

@@ -310,13 +310,12 @@ ConfigSnapshot decodeConfigSnapshot(const PayloadMap& map)
     const int64_t maxUsbRole = schema >= 6 ? 3 : 2;
     const int64_t maxClockSource = schema >= 10 ? 5 : schema >= 7 ? 4 : 3;
     const int64_t allowedOutputs = schema >= 11 ? (1 | 2 | 4 | 8) : (2 | 4 | 8);
-    const bool ratioValid =
-        (c.clockRatio >= -8 && c.clockRatio <= -2) || (c.clockRatio >= 1 && c.clockRatio <= 8);
     if (c.internalBpm < 20 || c.internalBpm > 300 || schema < 1 || schema > newestConfigSchema ||
-        !ratioValid || c.usbRole < 1 || c.usbRole > maxUsbRole || c.midiInputs < 0 ||
-        c.midiInputs > 7 || c.clockSource < 0 || c.clockSource > maxClockSource || c.outputs < 0 ||
-        (c.outputs & ~allowedOutputs) != 0 || c.bleBufferMs < 0 || c.bleBufferMs > 250 ||
-        c.midiInput < 0 || c.midiInput > 2 || c.revision < 0 || c.savedRevision < 0) {
+        !isClockRatio(c.clockRatio) || c.usbRole < 1 || c.usbRole > maxUsbRole ||
+        c.midiInputs < 0 || c.midiInputs > 7 || c.clockSource < 0 ||
+        c.clockSource > maxClockSource || c.outputs < 0 || (c.outputs & ~allowedOutputs) != 0 ||
+        c.bleBufferMs < 0 || c.bleBufferMs > 250 || c.midiInput < 0 || c.midiInput > 2 ||
+        c.revision < 0 || c.savedRevision < 0) {
         schemaError();
     }
     return c;

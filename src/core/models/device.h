@@ -184,6 +184,12 @@ int64_t decodeUsbPortCount(const PayloadMap& map);
 
 inline constexpr int64_t newestConfigSchema = 11;
 
+// Clock ratios the module takes: multiplications 1 to 8, divisions -2 to -8.
+inline constexpr bool isClockRatio(int64_t ratio)
+{
+    return (ratio >= -8 && ratio <= -2) || (ratio >= 1 && ratio <= 8);
+}
+
 struct ConfigSnapshot {
     int64_t schemaVersion = newestConfigSchema;
     int64_t revision = 0;

@@ -11,7 +11,7 @@ QCoro::Task<std::optional<PayloadMap>> tryCommand(std::shared_ptr<DeviceCommands
     try {
         reply = co_await commands->sendCommand(command, std::move(request));
     } catch (const CommandException& e) {
-        if (e.code() != 2) {
+        if (e.code() != statusCode(ReplyStatus::unknownCommand)) {
             throw;
         }
     }

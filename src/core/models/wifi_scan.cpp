@@ -1,6 +1,7 @@
 #include "core/models/wifi_scan.h"
 
 #include "core/errors.h"
+#include "core/protocol/commands.h"
 #include "core/protocol/control_codec.h"
 #include "platform/async/clock.h"
 
@@ -72,11 +73,11 @@ QCoro::Task<PayloadMap> scanAttempt(std::shared_ptr<WifiScanRequests> requests, 
                 reply = co_await requests->readWifiScanPage(request);
             }
         } catch (const CommandException& e) {
-            if (e.code() == 2 && step == ScanStep::start) {
+            if (e.code() == statusCode(ReplyStatus::unknownCommand) && step == ScanStep::start) {
                 throw UnsupportedOperationError(
                     QStringLiteral("Update firmware to configure Wi-Fi"));
             }
-            if (e.code() != 4) {
+            if (e.code() != statusCode(ReplyStatus::busy)) {
                 throw;
             }
             busy = true;
