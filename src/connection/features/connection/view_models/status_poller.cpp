@@ -1,6 +1,7 @@
 #include "connection/features/connection/view_models/status_poller.h"
 
 #include "connection/features/connection/view_models/active_connection.h"
+#include "connection/features/connection/view_models/error_text.h"
 #include "core/device_session/device_session.h"
 #include "core/errors.h"
 #include "platform/async/detached.h"
@@ -179,7 +180,12 @@ QCoro::Task<void> StatusPoller::_refreshBleMidi(std::shared_ptr<ActiveConnection
     if (!setup) {
         co_return;
     }
-    co_await setup->refresh(changed);
+    try {
+        co_await setup->refresh(changed);
+    } catch (...) {
+        qWarning("BLE MIDI state read failed: %s",
+                 qPrintable(userErrorText(std::current_exception())));
+    }
 }
 
 QCoro::Task<std::optional<OtaStatus>>

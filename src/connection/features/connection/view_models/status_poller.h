@@ -53,6 +53,7 @@ private:
     QCoro::Task<void> _poll();
     // Reads every status in turn; ends early, storing nothing, once interrupted.
     QCoro::Task<void> _read(std::shared_ptr<ActiveConnection> connection);
+    // A failed state read stays local to this step: the setup keeps its last state.
     QCoro::Task<void> _refreshBleMidi(std::shared_ptr<ActiveConnection> connection, bool changed);
     QCoro::Task<std::optional<OtaStatus>> _readOta(std::shared_ptr<ActiveConnection> connection);
     void _store(ActiveConnection& connection, const Reading& reading);
