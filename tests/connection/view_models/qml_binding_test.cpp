@@ -1,5 +1,6 @@
 // Screens see the connection view model as an observable object: bindings on its properties
-// follow every change, including the activity model it hands out per connection.
+// follow every change, including the activity model it hands out per connection and the
+// configuration model, and each property group notifies only its own bindings.
 
 #include "connection/view_models/connection_fixture.h"
 
@@ -39,6 +40,34 @@ TEST_F(ConnectionTest, QmlBindingsFollowTheModel)
     run(vm->disconnect());
     EXPECT_EQ(view->property("status").toString(), QStringLiteral("Not connected"));
     EXPECT_EQ(view->property("midi").toInt(), -1);
+}
+
+TEST_F(ConnectionTest, EachPropertyGroupNotifiesOnlyWhenItsValuesMove)
+{
+    QSignalSpy discovery(vm.get(), &ConnectionViewModel::discoveryChanged);
+    QSignalSpy connection(vm.get(), &ConnectionViewModel::connectionChanged);
+    QSignalSpy message(vm.get(), &ConnectionViewModel::messageChanged);
+    run(vm->selectMethod(ConnectionMethod::bluetooth));
+    EXPECT_EQ(discovery.count(), 1);
+    EXPECT_EQ(connection.count(), 0);
+    EXPECT_EQ(message.count(), 0);
+
+    connectDemo();
+    EXPECT_EQ(connection.count(), 1);
+    DeviceConfigModel* config = vm->deviceConfig();
+    EXPECT_TRUE(config->available());
+    QSignalSpy clockGroup(config, &DeviceConfigModel::clockChanged);
+    QSignalSpy routing(config, &DeviceConfigModel::routingChanged);
+    ASSERT_TRUE(QMetaObject::invokeMethod(config, "setInternalBpm", Q_ARG(qint64, 140)));
+    clock->advance(10);
+    EXPECT_EQ(vm->snapshot()->config.internalBpm, 140); // written to the module and stored
+    EXPECT_EQ(config->internalBpm(), 140);
+    EXPECT_EQ(clockGroup.count(), 1);
+    EXPECT_EQ(routing.count(), 0);
+
+    run(vm->disconnect());
+    EXPECT_FALSE(config->available());
+    EXPECT_EQ(connection.count(), 2);
 }
 
 } // namespace

@@ -341,3 +341,34 @@ TEST_F(ConnectionTest, DemoJoinsWifiAndReportsItsBleMidiStateThroughTheSession)
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(ConnectionTest, RefusedBleMidiStateReadDoesNotStallThePoll)
+{
+    // Every BLE MIDI state read is rejected; the steps after it must still run every tick.
+    FaultPlan refused(Fault::moduleStatus, 34, 0, -1);
+    refused.status = 7;
+    plans.push_back(refused);
+    connectDemo();
+    runTask(vm->wifiSetup()->connect(QStringLiteral("Studio"), QStringLiteral("pw")), *clock);
+    ASSERT_TRUE(vm->wifiConnectPending());
+    newCommands();
+
+    clock->advance(1000);
+    std::vector<int64_t> sent = newCommands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 34), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 26), 1); // the update status step ran
+    EXPECT_FALSE(vm->wifiConnectPending());                 // and so did the link step
+    EXPECT_FALSE(vm->bleMidiSetup()->state().has_value());
+    // The status did not move since the refusal: the state is not asked again every second.
+    clock->advance(2000);
+    sent = newCommands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 34), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 28), 2);
+    EXPECT_TRUE(vm->connected());
+}
+
+} // namespace
+} // namespace vesk::test

@@ -14,10 +14,6 @@ namespace vesk {
 
 namespace {
 
-const QString kBluetoothLabel = QStringLiteral("Bluetooth");
-const QString kUsbLabel = QStringLiteral("USB");
-const QString kMockLabel = QStringLiteral("Mock");
-
 QString connectionLostMessage()
 {
     return QStringLiteral(
@@ -29,40 +25,9 @@ QString appRelease()
     return QString::fromUtf16(kAppRelease);
 }
 
-bool isTimeout(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TimeoutError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Absent on both sides counts as equal; only what the screens show is compared.
-bool linkDiffers(const std::optional<LinkStatus>& a, const std::optional<LinkStatus>& b)
-{
-    if (a.has_value() != b.has_value()) {
-        return true;
-    }
-    if (!a) {
-        return false;
-    }
-    return a->wifiOnline != b->wifiOnline || a->enabled != b->enabled || a->peers != b->peers ||
-           a->tempoMillibpm != b->tempoMillibpm;
-}
-
-bool countersEqual(const std::optional<UsbStatus>& a, const std::optional<UsbStatus>& b)
-{
-    if (a.has_value() != b.has_value()) {
-        return false;
-    }
-    if (!a) {
-        return true;
-    }
-    return a->received == b->received && a->dropped == b->dropped && a->errors == b->errors;
-}
+const std::optional<DeviceSnapshot> kNoSnapshot;
+const std::optional<BleMidiStatus> kNoBleMidiStatus;
+const std::optional<OtaStatus> kNoOtaStatus;
 
 // Adds a device, or replaces the entry with its id; true when it was not listed yet.
 bool putDevice(std::vector<DiscoveredDevice>& devices, DiscoveredDevice device)
@@ -82,12 +47,6 @@ void runOperation(QCoro::Task<void> task)
     runDetached(std::move(task), QStringLiteral("Connection operation"));
 }
 
-bool otaFollowed(const std::optional<OtaStatus>& status)
-{
-    return status && (status->phase == OtaPhase::checking || status->phase == OtaPhase::writing ||
-                      status->phase == OtaPhase::rebooting);
-}
-
 } // namespace
 
 QString toString(ConnectionMethod method)
@@ -97,8 +56,10 @@ QString toString(ConnectionMethod method)
 }
 
 ConnectionViewModel::ConnectionViewModel(ConnectionDependencies dependencies, QObject* parent)
-    : QObject(parent), _deps(std::move(dependencies))
-{}
+    : QObject(parent), _deps(std::move(dependencies)), _deviceConfig(new DeviceConfigModel(this))
+{
+    _shown = _shownNow();
+}
 
 ConnectionViewModel::~ConnectionViewModel()
 {
@@ -107,11 +68,43 @@ ConnectionViewModel::~ConnectionViewModel()
     }
 }
 
+ConnectionViewModel::Shown ConnectionViewModel::_shownNow() const
+{
+    Shown now;
+    now.discovery = std::tuple(methodName(), deviceIds(), _scanning, _refreshingUsb);
+    now.activity = std::tuple(_busy, _connecting, _awaitingConfirmation, _working);
+    now.connection = std::tuple(connected(), _connectionLabel, _demo, midiMonitorObject());
+    now.message = messageText();
+    now.update = hasUpdateRequired();
+    now.foreground = _foreground;
+    return now;
+}
+
+template <typename T>
+void ConnectionViewModel::_publish(T& shown, T now, void (ConnectionViewModel::*signal)())
+{
+    if (shown != now) {
+        shown = std::move(now);
+        emit(this->*signal)();
+    }
+}
+
 void ConnectionViewModel::_notify()
 {
-    if (!_disposed) {
-        emit changed();
+    if (_disposed) {
+        return;
     }
+    Shown now = _shownNow();
+    _publish(_shown.discovery, std::move(now.discovery), &ConnectionViewModel::discoveryChanged);
+    _publish(_shown.activity, now.activity, &ConnectionViewModel::activityChanged);
+    _publish(_shown.connection, std::move(now.connection), &ConnectionViewModel::connectionChanged);
+    _publish(_shown.message, std::move(now.message), &ConnectionViewModel::messageChanged);
+    _publish(_shown.update, now.update, &ConnectionViewModel::updateChanged);
+    _publish(_shown.foreground, now.foreground, &ConnectionViewModel::foregroundChanged);
+    const std::optional<DeviceSnapshot>& shownSnapshot = snapshot();
+    _deviceConfig->show(shownSnapshot ? std::optional<ConfigSnapshot>(shownSnapshot->config)
+                                      : std::nullopt);
+    emit changed();
 }
 
 QString ConnectionViewModel::methodName() const
@@ -131,9 +124,51 @@ QStringList ConnectionViewModel::deviceIds() const
     return ids;
 }
 
+const std::optional<DeviceSnapshot>& ConnectionViewModel::snapshot() const
+{
+    return _connection ? _connection->snapshot() : kNoSnapshot;
+}
+
+std::shared_ptr<DeviceRepository> ConnectionViewModel::repository() const
+{
+    return _connection ? _connection->repository() : _opening;
+}
+
 std::shared_ptr<DeviceSession> ConnectionViewModel::session() const
 {
-    return _repository ? _repository->session() : nullptr;
+    const std::shared_ptr<DeviceRepository> current = repository();
+    return current ? current->session() : nullptr;
+}
+
+std::shared_ptr<MidiMonitorViewModel> ConnectionViewModel::midiMonitorModel() const
+{
+    return _connection ? _connection->midiMonitor() : nullptr;
+}
+
+std::shared_ptr<BleMidiSetup> ConnectionViewModel::bleMidiSetup() const
+{
+    return _connection ? _connection->bleMidiSetup() : nullptr;
+}
+
+std::shared_ptr<WifiSetup> ConnectionViewModel::wifiSetup() const
+{
+    return _connection ? _connection->wifiSetup() : nullptr;
+}
+
+std::optional<SharedCompletion<void>> ConnectionViewModel::wifiConnectWaiter() const
+{
+    const std::shared_ptr<WifiSetup> setup = wifiSetup();
+    return setup ? setup->onlineWaiter() : std::nullopt;
+}
+
+const std::optional<BleMidiStatus>& ConnectionViewModel::bleMidiStatus() const
+{
+    return _connection ? _connection->bleMidiStatus() : kNoBleMidiStatus;
+}
+
+const std::optional<OtaStatus>& ConnectionViewModel::otaStatus() const
+{
+    return _connection ? _connection->otaStatus() : kNoOtaStatus;
 }
 
 std::optional<QString> ConnectionViewModel::pendingFirmwareOffer() const
@@ -189,26 +224,34 @@ QCoro::Task<void> ConnectionViewModel::scan()
     _scanning = true;
     _notify();
 
-    const uint64_t serial = ++_scanSerial;
+    co_await _startScanning(++_scanSerial);
+}
+
+void ConnectionViewModel::_subscribeDiscovery(uint64_t serial)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    _activeScan = serial;
+    _scanSubscription = _deps.discoveryResults(
+        [guard, serial](const DiscoveredDevice& device) {
+            if (guard) {
+                guard->_onDiscovered(serial, device);
+            }
+        },
+        [guard, serial](std::exception_ptr error) {
+            if (guard) {
+                guard->_onDiscoveryError(serial, error);
+            }
+        });
+}
+
+QCoro::Task<void> ConnectionViewModel::_startScanning(uint64_t serial)
+{
+    QPointer<ConnectionViewModel> guard(this);
     std::exception_ptr failure;
     try {
-        _activeScan = serial;
-        _scanSubscription = _deps.discoveryResults(
-            [guard, serial](const DiscoveredDevice& device) {
-                if (guard) {
-                    guard->_onDiscovered(serial, device);
-                }
-            },
-            [guard, serial](std::exception_ptr error) {
-                if (guard) {
-                    guard->_onDiscoveryError(serial, error);
-                }
-            });
+        _subscribeDiscovery(serial);
         co_await _deps.startBleScan();
-        if (!guard) {
-            co_return;
-        }
-        if (_activeScan != serial) {
+        if (!guard || _activeScan != serial) {
             co_return;
         }
         _scanTimer = _deps.clock->startTimer(kBleScanMs, [guard] {
@@ -339,29 +382,31 @@ QCoro::Task<void> ConnectionViewModel::refreshUsb()
 
 QCoro::Task<void> ConnectionViewModel::connectBluetooth(DiscoveredDevice device)
 {
-    return _connect({kBluetoothLabel, std::move(device)});
+    return _connect({ConnectTarget::Method::bluetooth, std::move(device)});
 }
 
 QCoro::Task<void> ConnectionViewModel::connectUsb(DiscoveredDevice device)
 {
-    return _connect({kUsbLabel, std::move(device)});
+    return _connect({ConnectTarget::Method::usb, std::move(device)});
 }
 
 QCoro::Task<void> ConnectionViewModel::connectMock()
 {
-    return _connect({kMockLabel, std::nullopt});
+    return _connect({ConnectTarget::Method::mock, std::nullopt});
 }
 
 std::shared_ptr<ControlTransport>
 ConnectionViewModel::_makeTransport(const ConnectTarget& target) const
 {
-    if (!target.device) {
-        return _deps.mockTransportFactory();
-    }
-    if (target.label == kBluetoothLabel) {
+    switch (target.method) {
+    case ConnectTarget::Method::bluetooth:
         return _deps.bleTransportFactory(target.device->id);
+    case ConnectTarget::Method::usb:
+        return _deps.usbTransportFactory(target.device->id);
+    case ConnectTarget::Method::mock:
+        break;
     }
-    return _deps.usbTransportFactory(target.device->id);
+    return _deps.mockTransportFactory();
 }
 
 QCoro::Task<void> ConnectionViewModel::_connect(ConnectTarget target)
@@ -370,101 +415,11 @@ QCoro::Task<void> ConnectionViewModel::_connect(ConnectTarget target)
         co_return;
     }
     QPointer<ConnectionViewModel> guard(this);
-    _reconnect.reset();
-    ++_discoveryGeneration;
-    _refreshingUsb = false;
-    _busy = true;
-    _connecting = true;
-    _message.reset();
-    _notify();
+    _beginConnect();
     const int64_t generation = ++_connectionGeneration;
-
     std::exception_ptr failure;
     try {
-        if (_disconnecting) {
-            const SharedCompletion<void> disconnecting = *_disconnecting;
-            co_await disconnecting;
-            if (!guard) {
-                co_return;
-            }
-        }
-        const SharedCompletion<void> stopping = stopScan();
-        co_await stopping;
-        if (!guard) {
-            co_return;
-        }
-
-        if (!_disposed && _connectionGeneration == generation) {
-            std::shared_ptr<ControlTransport> transport = _makeTransport(target);
-            std::shared_ptr<DeviceSession> session = DeviceSession::create(transport, _deps.clock);
-            auto repository = std::make_shared<DeviceRepository>(session);
-            // Published before the open, so that a disconnect during the open closes it.
-            _repository = repository;
-            _connectionEvents = QObject::connect(
-                transport.get(), &ControlTransport::events, this,
-                [this, generation] { _connectionLost(generation); }, Qt::QueuedConnection);
-
-            std::function<void(bool)> confirmation;
-            if (target.label == kBluetoothLabel) {
-                confirmation = [guard, generation](bool awaiting) {
-                    if (guard && guard->_connectionGeneration == generation &&
-                        awaiting != guard->_awaitingConfirmation) {
-                        guard->_awaitingConfirmation = awaiting;
-                        guard->_notify();
-                    }
-                };
-            }
-
-            DeviceSnapshot snapshot = co_await repository->openDevice(std::move(confirmation));
-            if (!guard) {
-                co_return;
-            }
-            bool current = !_disposed && _connectionGeneration == generation;
-            if (current && target.device) {
-                _reconnect = ReconnectAction{++_reconnectSerial, target};
-                // Lets a loss that arrived with the last reply be heard before connecting.
-                co_await yieldToEventLoop();
-                if (!guard) {
-                    co_return;
-                }
-                if (_connectionGeneration != generation) {
-                    current = false;
-                    // The generation moved on through an end that closed the repository.
-                    repository.reset();
-                }
-            }
-            if (current) {
-                _snapshot = std::move(snapshot);
-                _midiMonitor = std::make_shared<MidiMonitorViewModel>(session);
-                _midiMonitor->setActive(_foreground);
-                QPointer<ConnectionViewModel> owner(this);
-                std::shared_ptr<WifiOperations> wifi =
-                    _deps.wifiOperations ? _deps.wifiOperations(session)
-                                         : std::make_shared<SessionWifiOperations>(session);
-                _wifiSetup = std::make_shared<WifiSetup>(std::move(wifi), _deps.clock, [owner] {
-                    if (owner) {
-                        owner->_notify();
-                    }
-                });
-                std::shared_ptr<BleMidiOperations> bleMidi =
-                    _deps.bleMidiOperations ? _deps.bleMidiOperations(session)
-                                            : std::make_shared<SessionBleMidiOperations>(session);
-                _bleMidiSetup = std::make_shared<BleMidiSetup>(std::move(bleMidi));
-                _demo = !target.device.has_value();
-                _connectionLabel = target.label;
-                if (target.device && _deps.updateService) {
-                    SharedCompletion<void> check;
-                    _firmwareOfferCheck = check;
-                    _runFirmwareOfferCheck(check);
-                }
-                _restartPoll();
-            } else if (repository) {
-                co_await repository->close();
-                if (!guard) {
-                    co_return;
-                }
-            }
-        }
+        co_await _openConnection(std::move(target), generation);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -472,20 +427,163 @@ QCoro::Task<void> ConnectionViewModel::_connect(ConnectTarget target)
         co_return;
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const UpdateRequired& required) {
-            _endConnection(false);
-            _updateRequired = required;
-            _appUpdateOffered = false;
-        } catch (...) {
-            _message = userErrorText(failure);
-            _endConnection(false);
-        }
+        _connectFailed(failure);
     }
     _busy = false;
     _connecting = false;
     _notify();
+}
+
+void ConnectionViewModel::_beginConnect()
+{
+    _reconnect.reset();
+    ++_discoveryGeneration;
+    _refreshingUsb = false;
+    _busy = true;
+    _connecting = true;
+    _message.reset();
+    _notify();
+}
+
+// Waits for a running end and the scan's stop; false when the connect must not go on.
+QCoro::Task<bool> ConnectionViewModel::_settleBeforeConnect(int64_t generation)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    if (_disconnecting) {
+        const SharedCompletion<void> disconnecting = *_disconnecting;
+        co_await disconnecting;
+        if (!guard) {
+            co_return false;
+        }
+    }
+    const SharedCompletion<void> stopping = stopScan();
+    co_await stopping;
+    co_return guard && !_disposed && _connectionGeneration == generation;
+}
+
+QCoro::Task<void> ConnectionViewModel::_openConnection(ConnectTarget target, int64_t generation)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    const bool settled = co_await _settleBeforeConnect(generation);
+    if (!guard || !settled) {
+        co_return;
+    }
+    std::shared_ptr<ControlTransport> transport = _makeTransport(target);
+    auto repository =
+        std::make_shared<DeviceRepository>(DeviceSession::create(transport, _deps.clock));
+    _opening = repository;
+    _watchConnectionEvents(transport, generation);
+    std::function<void(bool)> confirmation = _confirmationCallback(target, generation);
+    DeviceSnapshot snapshot = co_await repository->openDevice(std::move(confirmation));
+    if (!guard) {
+        co_return;
+    }
+    if (_disposed || _connectionGeneration != generation) {
+        co_await repository->close();
+        co_return;
+    }
+    if (target.device) {
+        _reconnect = ReconnectAction{++_reconnectSerial, target};
+        // Lets a loss that arrived with the last reply be heard before connecting.
+        co_await yieldToEventLoop();
+        if (!guard || _connectionGeneration != generation) {
+            // The generation moved on through an end that closed the repository.
+            co_return;
+        }
+    }
+    _adoptConnection(target, std::move(repository), std::move(snapshot), generation);
+}
+
+void ConnectionViewModel::_watchConnectionEvents(const std::shared_ptr<ControlTransport>& transport,
+                                                 int64_t generation)
+{
+    _connectionEvents = QObject::connect(
+        transport.get(), &ControlTransport::events, this,
+        [this, generation] { _connectionLost(generation); }, Qt::QueuedConnection);
+}
+
+std::function<void(bool)> ConnectionViewModel::_confirmationCallback(const ConnectTarget& target,
+                                                                     int64_t generation)
+{
+    if (target.method != ConnectTarget::Method::bluetooth) {
+        return {};
+    }
+    QPointer<ConnectionViewModel> guard(this);
+    return [guard, generation](bool awaiting) {
+        if (guard && guard->_connectionGeneration == generation &&
+            awaiting != guard->_awaitingConfirmation) {
+            guard->_awaitingConfirmation = awaiting;
+            guard->_notify();
+        }
+    };
+}
+
+void ConnectionViewModel::_adoptConnection(const ConnectTarget& target,
+                                           std::shared_ptr<DeviceRepository> repository,
+                                           DeviceSnapshot snapshot, int64_t generation)
+{
+    std::shared_ptr<DeviceSession> session = repository->session();
+    auto monitor = std::make_shared<MidiMonitorViewModel>(session);
+    monitor->setActive(_foreground);
+    QPointer<ConnectionViewModel> owner(this);
+    std::shared_ptr<WifiOperations> wifi = _deps.wifiOperations
+                                               ? _deps.wifiOperations(session)
+                                               : std::make_shared<SessionWifiOperations>(session);
+    auto wifiSetup = std::make_shared<WifiSetup>(std::move(wifi), _deps.clock, [owner] {
+        if (owner) {
+            owner->_notify();
+        }
+    });
+    std::shared_ptr<BleMidiOperations> bleMidi =
+        _deps.bleMidiOperations ? _deps.bleMidiOperations(session)
+                                : std::make_shared<SessionBleMidiOperations>(session);
+    _opening.reset();
+    _connection = ActiveConnection::create({target, std::move(repository), std::move(snapshot),
+                                            std::move(monitor), std::move(wifiSetup),
+                                            std::make_shared<BleMidiSetup>(std::move(bleMidi))},
+                                           _deps.clock, _pollerHooks(generation));
+    _demo = !target.device.has_value();
+    _connectionLabel = target.label();
+    if (target.device && _deps.updateService) {
+        SharedCompletion<void> check;
+        _firmwareOfferCheck = check;
+        _runFirmwareOfferCheck(check);
+    }
+    _restartPoll();
+}
+
+StatusPoller::Hooks ConnectionViewModel::_pollerHooks(int64_t generation)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    StatusPoller::Hooks hooks;
+    hooks.allowed = [guard] {
+        return guard && guard->_foreground && !guard->_busy && !guard->_disposed;
+    };
+    hooks.changed = [guard] {
+        if (guard) {
+            guard->_notify();
+        }
+    };
+    hooks.lost = [guard, generation] {
+        if (guard) {
+            guard->_connectionLost(generation);
+        }
+    };
+    return hooks;
+}
+
+void ConnectionViewModel::_connectFailed(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UpdateRequired& required) {
+        _endConnection(false);
+        _updateRequired = required;
+        _appUpdateOffered = false;
+    } catch (...) {
+        _message = userErrorText(failure);
+        _endConnection(false);
+    }
 }
 
 void ConnectionViewModel::_connectionLost(int64_t generation)
@@ -493,7 +591,7 @@ void ConnectionViewModel::_connectionLost(int64_t generation)
     if (_connectionGeneration != generation || _disposed) {
         return;
     }
-    const std::optional<OtaStatus> ota = _otaStatus;
+    const std::optional<OtaStatus> ota = otaStatus();
     const bool rebooting = ota && ota->phase == OtaPhase::rebooting;
     const bool resumable = !((_foreground && !_resumeRefreshing) || rebooting);
     _endConnection(resumable);
@@ -510,34 +608,17 @@ SharedCompletion<void> ConnectionViewModel::_endConnection(bool resumable)
     if (!resumable) {
         _reconnect.reset();
     }
-    if (!_repository) {
+    if (!_connection && !_opening) {
         return _disconnecting ? *_disconnecting : SharedCompletion<void>::completed();
     }
     ++_connectionGeneration;
     _awaitingConfirmation = false;
-    if (_pollTimer) {
-        _deps.clock->cancelTimer(*_pollTimer);
-        _pollTimer.reset();
-    }
-    if (_wifiSetup) {
-        _wifiSetup->dispose();
-        _wifiSetup.reset();
-    }
-    if (_midiMonitor) {
-        _midiMonitor->dispose();
-        _midiMonitor.reset();
-    }
-    _snapshot.reset();
     _firmwareOffer.reset();
     _firmwareOfferCheck.reset();
-    if (_bleMidiSetup) {
-        _bleMidiSetup->dispose();
-        _bleMidiSetup.reset();
-    }
-    _bleMidiStatus.reset();
-    _otaStatus.reset();
-    std::shared_ptr<DeviceRepository> repository = std::move(_repository);
-    _repository.reset();
+    std::shared_ptr<DeviceRepository> repository =
+        _connection ? _connection->end() : std::move(_opening);
+    _connection.reset();
+    _opening.reset();
     if (_connectionEvents) {
         QObject::disconnect(*_connectionEvents);
         _connectionEvents.reset();
@@ -586,152 +667,8 @@ QCoro::Task<void> ConnectionViewModel::disconnect()
 
 void ConnectionViewModel::_restartPoll()
 {
-    if (_pollTimer) {
-        _deps.clock->cancelTimer(*_pollTimer);
-        _pollTimer.reset();
-    }
-    if (_foreground && connected() && !_disposed) {
-        _armPoll();
-    }
-}
-
-void ConnectionViewModel::_armPoll()
-{
-    QPointer<ConnectionViewModel> guard(this);
-    _pollTimer = _deps.clock->startTimer(kStatusPollMs, [guard] {
-        if (!guard) {
-            return;
-        }
-        guard->_pollTimer.reset();
-        guard->_armPoll();
-        runOperation(guard->_poll());
-    });
-}
-
-bool ConnectionViewModel::_pollInterrupted(
-    const QPointer<ConnectionViewModel>& guard,
-    const std::shared_ptr<DeviceRepository>& repository) const
-{
-    return !guard || !_foreground || _disposed || _repository != repository || _busy;
-}
-
-QCoro::Task<void> ConnectionViewModel::_poll()
-{
-    if (_disposed || _busy || !connected() || !_repository || _pollingRepository == _repository ||
-        _repository->session()->pendingRequests() != 0) {
-        co_return;
-    }
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _repository;
-    std::shared_ptr<DeviceSession> session = repository->session();
-    _pollingRepository = repository;
-
-    std::exception_ptr failure;
-    try {
-        do {
-            const std::optional<StatusSnapshot> status = co_await session->readStatus();
-            if (_pollInterrupted(guard, repository)) {
-                break;
-            }
-            std::optional<UsbStatus> usb;
-            if (status) {
-                usb = status->usb;
-            } else {
-                usb = co_await session->readUsbStatus();
-                if (_pollInterrupted(guard, repository)) {
-                    break;
-                }
-            }
-            std::optional<BleMidiStatus> ble;
-            if (status) {
-                ble = status->ble;
-            } else {
-                ble = co_await session->readBleMidiStatus();
-                if (_pollInterrupted(guard, repository)) {
-                    break;
-                }
-            }
-            if (std::shared_ptr<BleMidiSetup> setup = _bleMidiSetup) {
-                co_await setup->refresh(ble != _bleMidiStatus);
-                if (_pollInterrupted(guard, repository)) {
-                    break;
-                }
-            }
-            std::optional<LinkStatus> link;
-            if (status) {
-                link = status->link;
-            } else if ((_snapshot && _snapshot->linkStatus) || wifiConnectPending()) {
-                link = co_await session->readLinkStatus();
-                if (_pollInterrupted(guard, repository)) {
-                    break;
-                }
-            }
-            std::optional<OtaStatus> ota = _otaStatus;
-            if (_connectionLabel != kBluetoothLabel || !_otaStatus || otaFollowed(_otaStatus)) {
-                ota = co_await session->readOtaStatus();
-                if (_pollInterrupted(guard, repository)) {
-                    break;
-                }
-            }
-            const bool otaChanged = ota != _otaStatus;
-            _otaStatus = ota;
-
-            if (!_snapshot) {
-                break;
-            }
-            const bool pendingBefore = wifiConnectPending();
-            if (_wifiSetup) {
-                _wifiSetup->onLinkStatus(link);
-            }
-            const bool linkChanged = linkDiffers(_snapshot->linkStatus, link);
-            const bool bleChanged = ble != _bleMidiStatus;
-            _bleMidiStatus = ble;
-            const bool usbSame = _snapshot->usbStatus == usb;
-            if (linkChanged || !usbSame || !countersEqual(_snapshot->usbStatus, usb)) {
-                _snapshot = _snapshot->withStatus(usb, link);
-            }
-            if (!usbSame || bleChanged || otaChanged || linkChanged ||
-                pendingBefore != wifiConnectPending()) {
-                _notify();
-            }
-        } while (false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard) {
-        co_return;
-    }
-    const auto stillCurrent = [&] {
-        return _foreground && !_disposed && _repository == repository && !_busy;
-    };
-    if (failure && isTimeout(failure) && stillCurrent()) {
-        // A reply that did not come may be a lost module: ask once more before giving up.
-        bool probeFailed = false;
-        try {
-            co_await session->readInfo();
-        } catch (...) {
-            probeFailed = true;
-        }
-        if (!guard) {
-            co_return;
-        }
-        if (probeFailed && stillCurrent()) {
-            const int64_t generation = _connectionGeneration;
-            try {
-                co_await session->close();
-            } catch (...) {
-                // Closing is the last step either way.
-            }
-            if (!guard) {
-                co_return;
-            }
-            // The transport's own event usually ends the connection; one that stays silent
-            // on its own close must not leave a dead connection on the screen.
-            _connectionLost(generation);
-        }
-    }
-    if (_pollingRepository == repository) {
-        _pollingRepository.reset();
+    if (_connection) {
+        _connection->poller().restart(_foreground && !_disposed);
     }
 }
 
@@ -748,8 +685,9 @@ QCoro::Task<void> ConnectionViewModel::setForeground(bool foreground)
         runDetached(checkForUpdates(false), QStringLiteral("Update check"));
     }
     _restartPoll();
-    if (!foreground && _midiMonitor) {
-        _midiMonitor->setActive(false);
+    if (const std::shared_ptr<MidiMonitorViewModel> monitor = midiMonitorModel();
+        !foreground && monitor) {
+        monitor->setActive(false);
     }
     _refreshAfterOperation = foreground && _working;
     _notify();
@@ -764,58 +702,73 @@ QCoro::Task<void> ConnectionViewModel::_resumeRefresh()
     if (_reconnect) {
         const uint64_t action = _reconnect->id;
         bool reconnectNeeded = true;
-        if (_repository) {
-            std::shared_ptr<DeviceRepository> repository = _repository;
-            _resumeRefreshing = true;
-            _busy = true;
-            std::optional<DeviceSnapshot> reloaded;
-            std::exception_ptr failure;
-            try {
-                reloaded = co_await repository->reloadSnapshot();
-            } catch (...) {
-                failure = std::current_exception();
-            }
+        if (std::shared_ptr<ActiveConnection> connection = _connection) {
+            reconnectNeeded = !(co_await _reloadOnResume(std::move(connection)));
             if (!guard) {
                 co_return;
             }
-            if (reloaded && _repository == repository && _snapshot) {
-                _snapshot = std::move(*reloaded);
-                reconnectNeeded = false;
-            } else if (failure && _repository == repository) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const UpdateRequired& required) {
-                    _endConnection(false);
-                    _updateRequired = required;
-                    _appUpdateOffered = false;
-                } catch (...) {
-                    _endConnection(true);
-                }
-            }
-            // Cleared on every outcome: a flag left set would refuse every later operation.
-            _resumeRefreshing = false;
-            _busy = false;
-            _notify();
         }
         if (reconnectNeeded) {
-            if (_disconnecting) {
-                const SharedCompletion<void> disconnecting = *_disconnecting;
-                co_await disconnecting;
-                if (!guard) {
-                    co_return;
-                }
-            }
-            if (!_disposed && _foreground && !_busy && _reconnect && _reconnect->id == action) {
-                const ConnectTarget target = _reconnect->target;
-                co_await _connect(target);
-                if (!guard) {
-                    co_return;
-                }
+            co_await _reconnectOnResume(action);
+            if (!guard) {
+                co_return;
             }
         }
     }
-    if (_midiMonitor) {
-        _midiMonitor->setActive(_foreground);
+    if (const std::shared_ptr<MidiMonitorViewModel> monitor = midiMonitorModel()) {
+        monitor->setActive(_foreground);
+    }
+}
+
+QCoro::Task<bool> ConnectionViewModel::_reloadOnResume(std::shared_ptr<ActiveConnection> connection)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    _resumeRefreshing = true;
+    _busy = true;
+    std::optional<DeviceSnapshot> reloaded;
+    std::exception_ptr failure;
+    try {
+        reloaded = co_await connection->repository()->reloadSnapshot();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard) {
+        co_return false;
+    }
+    const bool kept = reloaded && connection->current();
+    if (kept) {
+        connection->setSnapshot(std::move(*reloaded));
+    } else if (failure && connection->current()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UpdateRequired& required) {
+            _endConnection(false);
+            _updateRequired = required;
+            _appUpdateOffered = false;
+        } catch (...) {
+            _endConnection(true);
+        }
+    }
+    // Cleared on every outcome: a flag left set would refuse every later operation.
+    _resumeRefreshing = false;
+    _busy = false;
+    _notify();
+    co_return kept;
+}
+
+QCoro::Task<void> ConnectionViewModel::_reconnectOnResume(uint64_t action)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    if (_disconnecting) {
+        const SharedCompletion<void> disconnecting = *_disconnecting;
+        co_await disconnecting;
+        if (!guard) {
+            co_return;
+        }
+    }
+    if (!_disposed && _foreground && !_busy && _reconnect && _reconnect->id == action) {
+        const ConnectTarget target = _reconnect->target;
+        co_await _connect(target);
     }
 }
 
@@ -839,7 +792,7 @@ QCoro::Task<bool> ConnectionViewModel::checkForUpdates(bool manual)
     QPointer<ConnectionViewModel> guard(this);
     std::shared_ptr<UpdateService> service = _deps.updateService;
     const int64_t generation = _connectionGeneration;
-    const bool hadSnapshot = _snapshot.has_value();
+    const bool hadSnapshot = connected();
     const auto before = std::make_pair(_appUpdateOffered, pendingFirmwareOffer());
 
     const SharedCompletion<bool> check = service->checkRelease();
@@ -864,24 +817,14 @@ QCoro::Task<bool> ConnectionViewModel::checkForUpdates(bool manual)
     } catch (const FormatError&) {
         // A stored release always passed the grammar; nothing to offer otherwise.
     }
+    const bool sameConnection = _connectionGeneration == generation;
     if (releaseOffer == Offer::control) {
-        const std::optional<QString> heldOffer = std::move(_firmwareOffer);
-        _firmwareOffer.reset();
-        if (!(_demo && _snapshot)) {
-            const bool sameConnection = _connectionGeneration == generation;
-            if (manual && sameConnection) {
-                _appUpdateOffered = true;
-            } else if (service->isDeclined(Offer::control, *service->latestRelease())) {
-                _appUpdateOffered = false;
-            } else if (hadSnapshot && _snapshot && !heldOffer && !_appUpdateOffered &&
-                       sameConnection) {
-                // An automatic check does not interrupt a connected session.
-                _appUpdateOffered = false;
-            } else {
-                _appUpdateOffered = true;
-            }
+        const bool heldOffer = std::exchange(_firmwareOffer, std::nullopt).has_value();
+        if (!(_demo && connected())) {
+            _appUpdateOffered =
+                _appOfferAfterCheck(*service, manual, sameConnection, hadSnapshot, heldOffer);
         }
-    } else if (manual && _connectionGeneration == generation && _snapshot && !_demo) {
+    } else if (manual && sameConnection && connected() && !_demo) {
         co_await offerBundledFirmware(true);
         if (!guard) {
             co_return false;
@@ -893,15 +836,29 @@ QCoro::Task<bool> ConnectionViewModel::checkForUpdates(bool manual)
     co_return result;
 }
 
+bool ConnectionViewModel::_appOfferAfterCheck(const UpdateService& service, bool manual,
+                                              bool sameConnection, bool hadSnapshot,
+                                              bool heldOffer) const
+{
+    if (manual && sameConnection) {
+        return true;
+    }
+    if (service.isDeclined(Offer::control, *service.latestRelease())) {
+        return false;
+    }
+    // An automatic check does not interrupt a connected session.
+    return !(hadSnapshot && connected() && !heldOffer && !_appUpdateOffered && sameConnection);
+}
+
 QCoro::Task<void> ConnectionViewModel::offerBundledFirmware(bool manual)
 {
-    if (!_snapshot || !_deps.updateService) {
+    if (!connected() || !_deps.updateService) {
         co_return;
     }
     QPointer<ConnectionViewModel> guard(this);
     std::shared_ptr<UpdateService> service = _deps.updateService;
-    const int64_t generation = _connectionGeneration;
-    const QString firmware = _snapshot->info.firmwareVersion;
+    const std::shared_ptr<ActiveConnection> connection = _connection;
+    const QString firmware = connection->snapshot()->info.firmwareVersion;
     Offer offer = Offer::none;
     try {
         offer = offerFor(service->latestRelease(), firmware);
@@ -913,27 +870,17 @@ QCoro::Task<void> ConnectionViewModel::offerBundledFirmware(bool manual)
         _notify();
         co_return;
     }
-    if (offer != Offer::firmware) {
+    if (offer != Offer::firmware ||
+        (!manual && service->isDeclined(Offer::firmware, appRelease()))) {
         co_return;
     }
-    if (!manual && service->isDeclined(Offer::firmware, appRelease())) {
-        co_return;
-    }
-    if (_connectionLabel == kUsbLabel) {
-        std::optional<QString> bundled;
-        try {
-            bundled = co_await _deps.newerBundledFirmware(firmware);
-        } catch (...) {
-            bundled.reset();
-        }
-        if (!guard) {
-            co_return;
-        }
-        if (bundled != appRelease()) {
+    if (connection->target().method == ConnectTarget::Method::usb) {
+        const bool bundled = co_await _bundledFirmwareMatches(firmware);
+        if (!guard || !bundled) {
             co_return;
         }
     }
-    if (_disposed || _connectionGeneration != generation || !_snapshot) {
+    if (!connection->current()) {
         co_return;
     }
     try {
@@ -947,6 +894,18 @@ QCoro::Task<void> ConnectionViewModel::offerBundledFirmware(bool manual)
     if (!manual && !_updateCheck) {
         _notify();
     }
+}
+
+// The image built into the host is this release's firmware.
+QCoro::Task<bool> ConnectionViewModel::_bundledFirmwareMatches(QString firmware)
+{
+    std::optional<QString> bundled;
+    try {
+        bundled = co_await _deps.newerBundledFirmware(std::move(firmware));
+    } catch (...) {
+        bundled.reset();
+    }
+    co_return bundled == appRelease();
 }
 
 QCoro::Task<void> ConnectionViewModel::_runFirmwareOfferCheck(SharedCompletion<void> done)

@@ -2,11 +2,14 @@
 // The application's single source of truth about the module: finds modules (BLE scan, USB
 // listing, the simulated module), connects to one, keeps its DeviceSnapshot current by polling,
 // notices a lost connection, and reconnects on return to the foreground after a loss in the
-// background. Screens observe it and rebuild on `changed`.
+// background. C++ observers rebuild on `changed`; QML bindings follow the signal of their
+// property group.
 
 #include "connection/data/repositories/device_repository.h"
 #include "connection/data/update_service.h"
+#include "connection/features/connection/view_models/active_connection.h"
 #include "connection/features/connection/view_models/ble_midi_setup.h"
+#include "connection/features/connection/view_models/device_config_model.h"
 #include "connection/features/connection/view_models/wifi_setup.h"
 #include "connection/features/cv_learn/cv_learn.h"
 #include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,7 +43,6 @@ enum class ConnectionMethod { usb, bluetooth };
 QString toString(ConnectionMethod method);
 
 inline constexpr int64_t kBleScanMs = 8000;
-inline constexpr int64_t kStatusPollMs = 1000;
 
 // Everything the view model is given; the application's wiring fills it once.
 struct ConnectionDependencies {
@@ -76,21 +79,23 @@ class ConnectionViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application root")
-    Q_PROPERTY(QString method READ methodName NOTIFY changed)
-    Q_PROPERTY(QStringList deviceIds READ deviceIds NOTIFY changed)
-    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
-    Q_PROPERTY(bool refreshingUsb READ refreshingUsb NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
-    Q_PROPERTY(bool awaitingConfirmation READ awaitingConfirmation NOTIFY changed)
-    Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    Q_PROPERTY(QString connectionLabel READ connectionLabel NOTIFY changed)
-    Q_PROPERTY(bool demo READ demo NOTIFY changed)
-    Q_PROPERTY(QString message READ messageText NOTIFY changed)
-    Q_PROPERTY(bool updateRequired READ hasUpdateRequired NOTIFY changed)
-    Q_PROPERTY(bool working READ working NOTIFY changed)
-    Q_PROPERTY(bool foreground READ foreground NOTIFY changed)
-    Q_PROPERTY(vesk::MidiMonitorViewModel* midiMonitor READ midiMonitorObject NOTIFY changed)
+    Q_PROPERTY(QString method READ methodName NOTIFY discoveryChanged)
+    Q_PROPERTY(QStringList deviceIds READ deviceIds NOTIFY discoveryChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY discoveryChanged)
+    Q_PROPERTY(bool refreshingUsb READ refreshingUsb NOTIFY discoveryChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY activityChanged)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY activityChanged)
+    Q_PROPERTY(bool awaitingConfirmation READ awaitingConfirmation NOTIFY activityChanged)
+    Q_PROPERTY(bool working READ working NOTIFY activityChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectionChanged)
+    Q_PROPERTY(QString connectionLabel READ connectionLabel NOTIFY connectionChanged)
+    Q_PROPERTY(bool demo READ demo NOTIFY connectionChanged)
+    Q_PROPERTY(
+        vesk::MidiMonitorViewModel* midiMonitor READ midiMonitorObject NOTIFY connectionChanged)
+    Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+    Q_PROPERTY(bool updateRequired READ hasUpdateRequired NOTIFY updateChanged)
+    Q_PROPERTY(bool foreground READ foreground NOTIFY foregroundChanged)
+    Q_PROPERTY(vesk::DeviceConfigModel* deviceConfig READ deviceConfig CONSTANT)
 public:
     explicit ConnectionViewModel(ConnectionDependencies dependencies, QObject* parent = nullptr);
     ~ConnectionViewModel() override;
@@ -195,15 +200,14 @@ public:
     bool voltageRangeSupported() const;
 
 private:
-    using ConfigWrite =
-        std::function<QCoro::Task<ConfigSnapshot>(std::shared_ptr<DeviceSession>, int64_t)>;
-    QCoro::Task<void> _writeConfig(ConfigWrite write);
-    QCoro::Task<void> _guardedWrite(ConfigWrite write);
+    // The guarded write of one configuration value, based on the snapshot's revision.
+    template <typename Write, typename Value>
+    QCoro::Task<void> _writeSetting(Write write, Value value);
+    template <typename Write, typename Value>
+    QCoro::Task<void> _settingBody(Write write, Value value);
     // Stores `config`, saves it when dirty; the configuration now stored on the module.
-    QCoro::Task<ConfigSnapshot> _applyConfig(std::shared_ptr<DeviceRepository> repository,
-                                             ConfigSnapshot config);
-    void _storeConfig(const std::shared_ptr<DeviceRepository>& repository,
-                      const ConfigSnapshot& config);
+    static QCoro::Task<ConfigSnapshot> _applyConfig(std::shared_ptr<ActiveConnection> connection,
+                                                    ConfigSnapshot config);
     QCoro::Task<void> _readLinkStatus();
     QCoro::Task<void> _refreshBody();
     QCoro::Task<void> _midiRoutingBody(std::optional<int64_t> inputs,
@@ -215,7 +219,17 @@ private:
     QCoro::Task<void> _connectWifiBody(QString ssid, QString password,
                                        std::shared_ptr<bool> completed);
     QCoro::Task<void> _applyPresetBody(DevicePreset preset, std::shared_ptr<bool> applied);
-    std::shared_ptr<DeviceRepository> _requireRepository() const;
+    QCoro::Task<void> _presetRefused(std::shared_ptr<ActiveConnection> connection,
+                                     std::exception_ptr refusal);
+    void _checkPresetSupported(const DevicePreset& preset) const;
+    void _handleOperationFailure(std::exception_ptr failure,
+                                 const std::shared_ptr<ActiveConnection>& connection);
+    void _handleModuleFailure(std::exception_ptr failure,
+                              const std::shared_ptr<ActiveConnection>& connection, bool resumable);
+    // The connection (or the attempt's repository) or a "Connection lost" state error.
+    std::shared_ptr<ActiveConnection> _requireConnection() const;
+    std::shared_ptr<DeviceSession> _requireSession() const;
+    CvLearnSettings _learnSettings() const;
 
 public:
     // --- End of device operations ---
@@ -243,8 +257,10 @@ public:
     bool busy() const { return _busy; }
     bool connecting() const { return _connecting; }
     bool awaitingConfirmation() const { return _awaitingConfirmation; }
-    bool connected() const { return _snapshot.has_value(); }
-    const std::optional<DeviceSnapshot>& snapshot() const { return _snapshot; }
+    bool connected() const { return _connection != nullptr; }
+    // The current connection, none while not connected.
+    const std::shared_ptr<ActiveConnection>& connection() const { return _connection; }
+    const std::optional<DeviceSnapshot>& snapshot() const;
     const QString& connectionLabel() const { return _connectionLabel; }
     bool demo() const { return _demo; }
     const std::optional<QString>& message() const { return _message; }
@@ -259,12 +275,14 @@ public:
     bool disposed() const { return _disposed; }
     int64_t discoveryGeneration() const { return _discoveryGeneration; }
     int64_t connectionGeneration() const { return _connectionGeneration; }
-    const std::shared_ptr<DeviceRepository>& repository() const { return _repository; }
+    // The repository of the connection, or of the attempt while it opens.
+    std::shared_ptr<DeviceRepository> repository() const;
     std::shared_ptr<DeviceSession> session() const;
-    const std::shared_ptr<MidiMonitorViewModel>& midiMonitorModel() const { return _midiMonitor; }
-    MidiMonitorViewModel* midiMonitorObject() const { return _midiMonitor.get(); }
-    const std::optional<BleMidiStatus>& bleMidiStatus() const { return _bleMidiStatus; }
-    const std::optional<OtaStatus>& otaStatus() const { return _otaStatus; }
+    std::shared_ptr<MidiMonitorViewModel> midiMonitorModel() const;
+    MidiMonitorViewModel* midiMonitorObject() const { return midiMonitorModel().get(); }
+    DeviceConfigModel* deviceConfig() const { return _deviceConfig; }
+    const std::optional<BleMidiStatus>& bleMidiStatus() const;
+    const std::optional<OtaStatus>& otaStatus() const;
     bool hasUpdateRequired() const { return _updateRequired.has_value(); }
     const std::optional<UpdateRequired>& updateRequired() const { return _updateRequired; }
     bool appUpdateOffered() const { return _appUpdateOffered; }
@@ -278,30 +296,55 @@ public:
     {
         return _firmwareOfferCheck;
     }
-    const std::shared_ptr<BleMidiSetup>& bleMidiSetup() const { return _bleMidiSetup; }
-    const std::shared_ptr<WifiSetup>& wifiSetup() const { return _wifiSetup; }
+    std::shared_ptr<BleMidiSetup> bleMidiSetup() const;
+    std::shared_ptr<WifiSetup> wifiSetup() const;
     // The Wi-Fi setup waits for the module to come online after a join request.
-    bool wifiConnectPending() const { return _wifiSetup && _wifiSetup->waiting(); }
-    std::optional<SharedCompletion<void>> wifiConnectWaiter() const
-    {
-        return _wifiSetup ? _wifiSetup->onlineWaiter() : std::nullopt;
-    }
+    bool wifiConnectPending() const { return _connection && _connection->wifiConnectPending(); }
+    std::optional<SharedCompletion<void>> wifiConnectWaiter() const;
 
 signals:
+    // Any visible state changed (the observers' notification).
     void changed();
+    // The property groups, each emitted only when one of its values moved.
+    void discoveryChanged();
+    void activityChanged();
+    void connectionChanged();
+    void messageChanged();
+    void updateChanged();
+    void foregroundChanged();
 
 private:
-    struct ConnectTarget {
-        QString label; // "Bluetooth", "USB" or "Mock"
-        std::optional<DiscoveredDevice> device;
-    };
     struct ReconnectAction {
         uint64_t id;
         ConnectTarget target;
     };
+    // What the QML properties showed at the last notification, by group.
+    struct Shown {
+        std::tuple<QString, QStringList, bool, bool> discovery;
+        std::tuple<bool, bool, bool, bool> activity;
+        std::tuple<bool, QString, bool, MidiMonitorViewModel*> connection;
+        QString message;
+        bool update = false;
+        bool foreground = true;
+    };
 
     void _notify();
+    Shown _shownNow() const;
+    template <typename T> void _publish(T& shown, T now, void (ConnectionViewModel::*signal)());
+
     QCoro::Task<void> _connect(ConnectTarget target);
+    void _beginConnect();
+    // Everything of a connect between its start and its end; fails with the connect's failure.
+    QCoro::Task<void> _openConnection(ConnectTarget target, int64_t generation);
+    QCoro::Task<bool> _settleBeforeConnect(int64_t generation);
+    void _watchConnectionEvents(const std::shared_ptr<ControlTransport>& transport,
+                                int64_t generation);
+    std::function<void(bool)> _confirmationCallback(const ConnectTarget& target,
+                                                    int64_t generation);
+    void _adoptConnection(const ConnectTarget& target, std::shared_ptr<DeviceRepository> repository,
+                          DeviceSnapshot snapshot, int64_t generation);
+    StatusPoller::Hooks _pollerHooks(int64_t generation);
+    void _connectFailed(std::exception_ptr failure);
     std::shared_ptr<ControlTransport> _makeTransport(const ConnectTarget& target) const;
     void _connectionLost(int64_t generation);
     SharedCompletion<void> _endConnection(bool resumable = false);
@@ -309,29 +352,45 @@ private:
                                                std::shared_ptr<DeviceRepository> repository,
                                                SharedCompletion<void> done);
     QCoro::Task<void> _runStop(std::unique_ptr<QObject> subscription, SharedCompletion<void> done);
+    void _subscribeDiscovery(uint64_t serial);
+    QCoro::Task<void> _startScanning(uint64_t serial);
     void _onDiscovered(uint64_t subscription, const DiscoveredDevice& device);
     void _onDiscoveryError(uint64_t subscription, std::exception_ptr error);
     void _restartPoll();
-    void _armPoll();
-    QCoro::Task<void> _poll();
     QCoro::Task<void> _resumeRefresh();
+    // True when the connection was reloaded and needs no reconnect.
+    QCoro::Task<bool> _reloadOnResume(std::shared_ptr<ActiveConnection> connection);
+    QCoro::Task<void> _reconnectOnResume(uint64_t action);
     QCoro::Task<void> _runFirmwareOfferCheck(SharedCompletion<void> done);
-    bool _pollInterrupted(const QPointer<ConnectionViewModel>& guard,
-                          const std::shared_ptr<DeviceRepository>& repository) const;
+    // Whether the release just checked is offered as an application update.
+    bool _appOfferAfterCheck(const UpdateService& service, bool manual, bool sameConnection,
+                             bool hadSnapshot, bool heldOffer) const;
+    QCoro::Task<bool> _bundledFirmwareMatches(QString firmware);
 
     // --- Firmware installs ---
 
     // The guarded body of installFirmware; its result goes to `result`.
     QCoro::Task<void> _installFirmware(std::shared_ptr<std::optional<QString>> result, bool install,
                                        std::optional<QByteArray> image);
+    bool _firmwareMatches(bool install, const std::optional<QByteArray>& image,
+                          const QString& firmware) const;
+    // Writes the image; false when the module or the image refused it (the message says why).
+    QCoro::Task<bool> _writeImage(std::shared_ptr<DeviceSession> session, QByteArray image);
     // Reads the update status until the module restarts, stops, or stalls.
-    QCoro::Task<std::optional<QString>> _followUpdate(int64_t generation, bool install,
+    QCoro::Task<std::optional<QString>> _followUpdate(std::shared_ptr<ActiveConnection> connection,
+                                                      bool install,
                                                       std::optional<QString> expected);
+    QCoro::Task<std::optional<QString>> _finishReboot(std::shared_ptr<ActiveConnection> connection,
+                                                      OtaStatus record);
+    QCoro::Task<std::optional<QString>>
+    _checkRestarted(std::shared_ptr<ActiveConnection> connection, std::optional<QString> expected);
     std::optional<int> _firmwareProgress;
 
     // --- End of firmware installs ---
 
     ConnectionDependencies _deps;
+    DeviceConfigModel* _deviceConfig; // a child object
+    Shown _shown;
 
     std::optional<ConnectionMethod> _method;
     std::vector<DiscoveredDevice> _devices;
@@ -348,9 +407,11 @@ private:
     bool _connecting = false;
     bool _awaitingConfirmation = false;
     int64_t _connectionGeneration = 0;
-    std::shared_ptr<DeviceRepository> _repository;
+    // The repository of a connect while it opens; published at once, so that a disconnect
+    // during the open closes it.
+    std::shared_ptr<DeviceRepository> _opening;
+    std::shared_ptr<ActiveConnection> _connection;
     std::optional<QMetaObject::Connection> _connectionEvents;
-    std::optional<DeviceSnapshot> _snapshot;
     QString _connectionLabel;
     bool _demo = false;
     std::optional<ReconnectAction> _reconnect;
@@ -360,13 +421,6 @@ private:
     bool _resumeRefreshing = false;
     bool _refreshAfterOperation = false;
     bool _working = false;
-    std::optional<Clock::TimerId> _pollTimer;
-    std::shared_ptr<DeviceRepository> _pollingRepository;
-    std::optional<BleMidiStatus> _bleMidiStatus;
-    std::optional<OtaStatus> _otaStatus;
-    std::shared_ptr<MidiMonitorViewModel> _midiMonitor;
-    std::shared_ptr<WifiSetup> _wifiSetup;
-    std::shared_ptr<BleMidiSetup> _bleMidiSetup;
     std::optional<QString> _message;
 
     std::optional<UpdateRequired> _updateRequired;

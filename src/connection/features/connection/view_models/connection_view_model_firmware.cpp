@@ -82,191 +82,193 @@ QCoro::Task<std::optional<QString>> ConnectionViewModel::installFirmwareFile(QSt
     co_return result;
 }
 
+bool ConnectionViewModel::_firmwareMatches(bool install, const std::optional<QByteArray>& image,
+                                           const QString& firmware) const
+{
+    // Nothing goes to a module that this release's image test refuses, the simulated one
+    // included.
+    bool matching = !image || (install && isFirmwareImageAcceptable(*image));
+    if (_demo || !matching) {
+        return matching;
+    }
+    const std::optional<QString> latest =
+        _deps.updateService ? _deps.updateService->latestRelease() : std::nullopt;
+    matching = offerFor(latest, firmware) == Offer::firmware;
+    if (matching && !image && install) {
+        const std::optional<OtaStatus>& ota = otaStatus();
+        matching = ota && ota->phase == OtaPhase::ready && ota->version == appRelease();
+    }
+    return matching;
+}
+
 QCoro::Task<void>
 ConnectionViewModel::_installFirmware(std::shared_ptr<std::optional<QString>> result, bool install,
                                       std::optional<QByteArray> image)
 {
-    if (!_snapshot || !_repository) {
+    if (!_connection) {
         co_return;
     }
-    QPointer<ConnectionViewModel> guard(this);
-    const int64_t generation = _connectionGeneration;
-    const QString firmware = _snapshot->info.firmwareVersion;
-    const std::shared_ptr<DeviceSession> session = _repository->session();
-
-    // Nothing goes to a module that this release's image test refuses, the simulated one
-    // included.
-    bool matching = !image || (install && isFirmwareImageAcceptable(*image));
-    if (!_demo && matching) {
-        const std::optional<QString> latest =
-            _deps.updateService ? _deps.updateService->latestRelease() : std::nullopt;
-        matching = offerFor(latest, firmware) == Offer::firmware;
-        if (matching && !image && install) {
-            matching = _otaStatus && _otaStatus->phase == OtaPhase::ready &&
-                       _otaStatus->version == appRelease();
-        }
-    }
-    if (!matching) {
+    const std::shared_ptr<ActiveConnection> connection = _connection;
+    const QString firmware = connection->snapshot()->info.firmwareVersion;
+    const std::shared_ptr<DeviceSession> session = connection->session();
+    if (!_firmwareMatches(install, image, firmware)) {
         _message = noMatchingFirmwareText();
         _notify();
         co_return;
     }
-
     std::optional<QString> expected = appRelease();
     if (_demo) {
-        expected = _otaStatus ? std::optional<QString>(_otaStatus->version) : std::nullopt;
+        const std::optional<OtaStatus>& ota = connection->otaStatus();
+        expected = ota ? std::optional<QString>(ota->version) : std::nullopt;
     }
-
     if (!image) {
         std::optional<QString> version;
         if (firmwareAtLeast(firmware, kVersionedWifiUpdateFirmware)) {
             version = appRelease();
         }
         co_await session->startWifiUpdate(install, version);
-        if (!guard) {
+        if (!connection->current()) {
             co_return;
         }
     } else {
-        _firmwareProgress = 0;
-        _notify();
-        const std::function<void(int)> onProgress = [guard](int percent) {
-            if (guard) {
-                guard->_firmwareProgress = percent;
-                guard->_notify();
-            }
-        };
-        std::exception_ptr failure;
-        try {
-            co_await session->writeFirmwareImage(*image, onProgress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!guard) {
-            co_return;
-        }
-        _firmwareProgress.reset();
-        _notify();
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const FormatError& error) {
-                _message = error.text();
-            } catch (const CommandException& error) {
-                if (error.code() == 2) {
-                    _message = QStringLiteral("Connect Control via Bluetooth and update the module "
-                                              "over Wi-Fi once to enable USB installation.");
-                } else if (error.code() == 1) {
-                    _message =
-                        QStringLiteral("Select a newer signed firmware image for this module.");
-                } else {
-                    throw;
-                }
-            }
-            _notify();
+        const bool written = co_await _writeImage(session, *image);
+        if (!written || !connection->current()) {
             co_return;
         }
     }
+    *result = co_await _followUpdate(connection, install, expected);
+}
 
-    *result = co_await _followUpdate(generation, install, expected);
+QCoro::Task<bool> ConnectionViewModel::_writeImage(std::shared_ptr<DeviceSession> session,
+                                                   QByteArray image)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    _firmwareProgress = 0;
+    _notify();
+    const std::function<void(int)> onProgress = [guard](int percent) {
+        if (guard) {
+            guard->_firmwareProgress = percent;
+            guard->_notify();
+        }
+    };
+    std::exception_ptr failure;
+    try {
+        co_await session->writeFirmwareImage(image, onProgress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard) {
+        co_return false;
+    }
+    _firmwareProgress.reset();
+    _notify();
+    if (!failure) {
+        co_return true;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FormatError& error) {
+        _message = error.text();
+    } catch (const CommandException& error) {
+        if (error.code() == 2) {
+            _message = QStringLiteral("Connect Control via Bluetooth and update the module "
+                                      "over Wi-Fi once to enable USB installation.");
+        } else if (error.code() == 1) {
+            _message = QStringLiteral("Select a newer signed firmware image for this module.");
+        } else {
+            throw;
+        }
+    }
+    _notify();
+    co_return false;
 }
 
 QCoro::Task<std::optional<QString>>
-ConnectionViewModel::_followUpdate(int64_t generation, bool install,
+ConnectionViewModel::_followUpdate(std::shared_ptr<ActiveConnection> connection, bool install,
                                    std::optional<QString> expected)
 {
-    QPointer<ConnectionViewModel> guard(this);
-    if (!_snapshot || !_repository || _connectionGeneration != generation) {
-        co_return std::nullopt;
-    }
-    const std::shared_ptr<DeviceSession> session = _repository->session();
+    const std::shared_ptr<DeviceSession> session = connection->session();
     const std::shared_ptr<Clock> clock = _deps.clock;
-    const int64_t sessionId = _snapshot->info.sessionId;
-
     std::optional<std::pair<OtaPhase, int64_t>> lastProgress;
     int64_t lastChange = clock->nowMicros();
-    while (_connectionGeneration == generation && _snapshot) {
+    while (connection->current()) {
         const std::optional<OtaStatus> record = co_await session->readOtaStatus();
-        if (!guard || _connectionGeneration != generation) {
+        if (!connection->current()) {
             co_return std::nullopt;
         }
-        if (record != _otaStatus) {
-            _otaStatus = record;
-            if (!_disposed) {
-                _notify();
-            }
-        }
-        if (!install && !(record && record->phase == OtaPhase::checking)) {
-            co_return std::nullopt;
-        }
-        if (!record) {
-            co_return std::nullopt;
-        }
-        switch (record->phase) {
-        case OtaPhase::rebooting: {
-            std::optional<QString> result;
-            if (record->error != 0) {
-                _message = QStringLiteral("Update failed (code %1).").arg(record->error);
-            } else {
-                result = record->version;
-            }
-            try {
-                co_await session->confirmOtaRestart();
-            } catch (...) {
-                // The module restarts whether or not it heard the confirmation.
-            }
-            if (!guard) {
-                co_return std::nullopt;
-            }
-            if (_connectionGeneration == generation) {
-                _endConnection(false);
-                _notify();
-            }
-            co_return result;
-        }
-        case OtaPhase::checking:
-        case OtaPhase::writing: {
-            const std::pair<OtaPhase, int64_t> progress{record->phase, record->bytes};
-            const int64_t now = clock->nowMicros();
-            if (progress != lastProgress) {
-                lastProgress = progress;
-                lastChange = now;
-            } else if (now - lastChange >= kUpdateStallMicros) {
-                qWarning("Firmware update stalled; no longer following it");
-                co_return std::nullopt;
-            }
-            co_await clock->sleep(kUpdateFollowMs);
-            if (!guard) {
-                co_return std::nullopt;
-            }
-            break;
-        }
-        case OtaPhase::idle: {
-            const DeviceInfo info = co_await session->readInfo();
-            if (!guard || _connectionGeneration != generation) {
-                co_return std::nullopt;
-            }
-            if (info.sessionId == sessionId) {
-                // Same session: the module has not restarted.
-                co_return std::nullopt;
-            }
-            _endConnection(false);
-            std::optional<QString> result;
-            if (expected && info.firmwareVersion == *expected) {
-                result = info.firmwareVersion;
-            } else {
-                _message = QStringLiteral("Module restarted with firmware %1. Verify the update.")
-                               .arg(info.firmwareVersion);
-            }
+        if (record != connection->otaStatus()) {
+            connection->setOtaStatus(record);
             _notify();
-            co_return result;
         }
-        case OtaPhase::ready:
-        case OtaPhase::failed:
-        case OtaPhase::current:
+        if (!record || (!install && record->phase != OtaPhase::checking)) {
             co_return std::nullopt;
         }
+        if (record->phase == OtaPhase::rebooting) {
+            std::optional<QString> result = co_await _finishReboot(connection, *record);
+            co_return result;
+        }
+        if (record->phase == OtaPhase::idle) {
+            std::optional<QString> result = co_await _checkRestarted(connection, expected);
+            co_return result;
+        }
+        if (record->phase != OtaPhase::checking && record->phase != OtaPhase::writing) {
+            co_return std::nullopt; // ready, failed or current: nothing more to follow
+        }
+        const std::pair<OtaPhase, int64_t> progress{record->phase, record->bytes};
+        const int64_t now = clock->nowMicros();
+        if (progress != lastProgress) {
+            lastProgress = progress;
+            lastChange = now;
+        } else if (now - lastChange >= kUpdateStallMicros) {
+            qWarning("Firmware update stalled; no longer following it");
+            co_return std::nullopt;
+        }
+        co_await clock->sleep(kUpdateFollowMs);
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>>
+ConnectionViewModel::_finishReboot(std::shared_ptr<ActiveConnection> connection, OtaStatus record)
+{
+    std::optional<QString> result;
+    if (record.error != 0) {
+        _message = QStringLiteral("Update failed (code %1).").arg(record.error);
+    } else {
+        result = record.version;
+    }
+    try {
+        co_await connection->session()->confirmOtaRestart();
+    } catch (...) {
+        // The module restarts whether or not it heard the confirmation.
+    }
+    if (connection->current()) {
+        _endConnection(false);
+        _notify();
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>>
+ConnectionViewModel::_checkRestarted(std::shared_ptr<ActiveConnection> connection,
+                                     std::optional<QString> expected)
+{
+    const int64_t sessionId = connection->snapshot()->info.sessionId;
+    const DeviceInfo info = co_await connection->session()->readInfo();
+    if (!connection->current() || info.sessionId == sessionId) {
+        // Same session: the module has not restarted.
+        co_return std::nullopt;
+    }
+    _endConnection(false);
+    std::optional<QString> result;
+    if (expected && info.firmwareVersion == *expected) {
+        result = info.firmwareVersion;
+    } else {
+        _message = QStringLiteral("Module restarted with firmware %1. Verify the update.")
+                       .arg(info.firmwareVersion);
+    }
+    _notify();
+    co_return result;
 }
 
 } // namespace vesk

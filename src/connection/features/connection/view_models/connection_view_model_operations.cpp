@@ -34,7 +34,7 @@ QCoro::Task<void> ConnectionViewModel::runGuarded(GuardedOperation operation)
     QPointer<ConnectionViewModel> guard(this);
     _busy = true;
     _working = true;
-    const std::shared_ptr<DeviceRepository> repository = _repository;
+    const std::shared_ptr<ActiveConnection> connection = _connection;
     _message.reset();
     _notify();
 
@@ -47,47 +47,14 @@ QCoro::Task<void> ConnectionViewModel::runGuarded(GuardedOperation operation)
     if (!guard) {
         co_return;
     }
-
     std::exception_ptr handlingFailure;
     if (failure) {
-        // Hidden: always resumable; shown: only when it came back to the front meanwhile.
-        const bool resumable = _foreground ? _refreshAfterOperation : true;
         try {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const UpdateRequired& required) {
-                if (_repository == repository) {
-                    _endConnection(false);
-                }
-                _updateRequired = required;
-                _appUpdateOffered = false;
-            } catch (const CommandException& refused) {
-                if (refused.code() == 3 && refused.details().contains(0)) {
-                    // The details are the module's current values; ones that do not decode
-                    // make the reply malformed, handled like any other protocol fault below.
-                    const ConfigSnapshot current = decodeConfigSnapshot(refused.details());
-                    if (_snapshot && _repository == repository) {
-                        _snapshot = _snapshot->withConfig(current);
-                    }
-                }
-                if (refused.code() == 8 && _repository == repository) {
-                    _endConnection(resumable);
-                }
-                _message = commandErrorText(refused.code());
-            }
+            _handleOperationFailure(failure, connection);
         } catch (...) {
-            const std::exception_ptr other = std::current_exception();
-            try {
-                _message = userErrorText(other);
-                if (_repository == repository) {
-                    _endConnection(resumable);
-                }
-            } catch (...) {
-                handlingFailure = std::current_exception();
-            }
+            handlingFailure = std::current_exception();
         }
     }
-
     _busy = false;
     _working = false;
     _notify();
@@ -103,71 +70,102 @@ QCoro::Task<void> ConnectionViewModel::runGuarded(GuardedOperation operation)
     }
 }
 
-// --- Configuration ---
-
-std::shared_ptr<DeviceRepository> ConnectionViewModel::_requireRepository() const
+void ConnectionViewModel::_handleOperationFailure(
+    std::exception_ptr failure, const std::shared_ptr<ActiveConnection>& connection)
 {
-    if (!_repository) {
-        throw StateError(connectionLost());
+    // Hidden: always resumable; shown: only when it came back to the front meanwhile.
+    const bool resumable = _foreground ? _refreshAfterOperation : true;
+    try {
+        _handleModuleFailure(failure, connection, resumable);
+    } catch (...) {
+        // Not an answer of the module, or a malformed one: the connection is gone.
+        _message = userErrorText(std::current_exception());
+        if (connection->current()) {
+            _endConnection(resumable);
+        }
     }
-    return _repository;
 }
 
-void ConnectionViewModel::_storeConfig(const std::shared_ptr<DeviceRepository>& repository,
-                                       const ConfigSnapshot& config)
+// Handles what the module answered; rethrows every other failure.
+void ConnectionViewModel::_handleModuleFailure(std::exception_ptr failure,
+                                               const std::shared_ptr<ActiveConnection>& connection,
+                                               bool resumable)
 {
-    // A reply that arrives after the connection changed belongs to no snapshot on screen.
-    if (_snapshot && _repository == repository) {
-        _snapshot = _snapshot->withConfig(config);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UpdateRequired& required) {
+        if (connection->current()) {
+            _endConnection(false);
+        }
+        _updateRequired = required;
+        _appUpdateOffered = false;
+    } catch (const CommandException& refused) {
+        if (refused.code() == 3 && refused.details().contains(0)) {
+            // The details are the module's current values; ones that do not decode make the
+            // reply malformed.
+            connection->storeConfig(decodeConfigSnapshot(refused.details()));
+        }
+        if (refused.code() == 8 && connection->current()) {
+            _endConnection(resumable);
+        }
+        _message = commandErrorText(refused.code());
     }
+}
+
+// --- Configuration ---
+
+std::shared_ptr<ActiveConnection> ConnectionViewModel::_requireConnection() const
+{
+    if (!_connection) {
+        throw StateError(connectionLost());
+    }
+    return _connection;
+}
+
+std::shared_ptr<DeviceSession> ConnectionViewModel::_requireSession() const
+{
+    const std::shared_ptr<DeviceRepository> current = repository();
+    if (!current) {
+        throw StateError(connectionLost());
+    }
+    return current->session();
 }
 
 QCoro::Task<ConfigSnapshot>
-ConnectionViewModel::_applyConfig(std::shared_ptr<DeviceRepository> repository,
+ConnectionViewModel::_applyConfig(std::shared_ptr<ActiveConnection> connection,
                                   ConfigSnapshot config)
 {
-    QPointer<ConnectionViewModel> guard(this);
-    _storeConfig(repository, config);
-    if (!config.dirty || _repository != repository) {
+    connection->storeConfig(config);
+    if (!config.dirty || !connection->current()) {
         co_return ConfigSnapshot(config);
     }
-    std::shared_ptr<DeviceSession> session = repository->session();
-    const ConfigSnapshot saved = co_await session->saveConfig(config.revision);
-    if (guard) {
-        _storeConfig(repository, saved);
-    }
+    const ConfigSnapshot saved = co_await connection->session()->saveConfig(config.revision);
+    connection->storeConfig(saved);
     co_return ConfigSnapshot(saved);
 }
 
-QCoro::Task<void> ConnectionViewModel::_writeConfig(ConfigWrite write)
+template <typename Write, typename Value>
+QCoro::Task<void> ConnectionViewModel::_settingBody(Write write, Value value)
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    if (!_snapshot) {
-        throw StateError(connectionLost());
-    }
-    const int64_t revision = _snapshot->config.revision;
-    const ConfigSnapshot written = co_await write(repository->session(), revision);
-    if (!guard) {
-        co_return;
-    }
-    co_await _applyConfig(repository, written);
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
+    const std::shared_ptr<DeviceSession> session = connection->session();
+    const int64_t revision = connection->snapshot()->config.revision;
+    const ConfigSnapshot written = co_await ((*session).*write)(value, revision);
+    co_await _applyConfig(connection, written);
 }
 
-QCoro::Task<void> ConnectionViewModel::_guardedWrite(ConfigWrite write)
+template <typename Write, typename Value>
+QCoro::Task<void> ConnectionViewModel::_writeSetting(Write write, Value value)
 {
-    GuardedOperation operation = [this, write] { return _writeConfig(write); };
+    GuardedOperation operation = [this, write, value] { return _settingBody(write, value); };
     co_await runGuarded(std::move(operation));
 }
 
 QCoro::Task<void> ConnectionViewModel::_refreshBody()
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    DeviceSnapshot reloaded = co_await repository->reloadSnapshot();
-    if (guard && _snapshot && _repository == repository) {
-        _snapshot = std::move(reloaded);
-    }
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
+    DeviceSnapshot reloaded = co_await connection->repository()->reloadSnapshot();
+    connection->setSnapshot(std::move(reloaded));
 }
 
 QCoro::Task<void> ConnectionViewModel::refresh()
@@ -181,12 +179,8 @@ QCoro::Task<void> ConnectionViewModel::_midiRoutingBody(std::optional<int64_t> i
                                                         std::optional<int64_t> outputs,
                                                         std::optional<bool> midiClockOut)
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    if (!_snapshot) {
-        throw StateError(connectionLost());
-    }
-    const ConfigSnapshot current = _snapshot->config;
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
+    const ConfigSnapshot current = connection->snapshot()->config;
     constexpr int64_t internalClock = 5;
     constexpr int64_t linkClock = 4;
     constexpr int64_t midiOutputs = 1 | 2 | 4; // BLE, USB, TRS
@@ -205,16 +199,12 @@ QCoro::Task<void> ConnectionViewModel::_midiRoutingBody(std::optional<int64_t> i
             midiClockOut = true;
         }
     }
-    std::shared_ptr<DeviceSession> session = repository->session();
-    const ConfigSnapshot written = co_await session->writeMidiRouting(
+    const ConfigSnapshot written = co_await connection->session()->writeMidiRouting(
         inputs.value_or(current.midiInputs), clockSource.value_or(current.clockSource),
         outputs.value_or(current.outputs), midiClockOut.value_or(current.midiClockOut),
         current.revision);
-    if (!guard) {
-        co_return;
-    }
-    co_await _applyConfig(repository, written);
-    if (!guard) {
+    co_await _applyConfig(connection, written);
+    if (!connection->current()) {
         co_return;
     }
     if (clockSource == linkClock) {
@@ -235,60 +225,40 @@ QCoro::Task<void> ConnectionViewModel::setMidiRouting(std::optional<int64_t> inp
 
 QCoro::Task<void> ConnectionViewModel::setBleBufferMs(int64_t milliseconds)
 {
-    ConfigWrite write = [milliseconds](std::shared_ptr<DeviceSession> session, int64_t revision) {
-        return session->writeBleBufferMs(milliseconds, revision);
-    };
-    co_await _guardedWrite(std::move(write));
+    return _writeSetting(&DeviceSession::writeBleBufferMs, milliseconds);
 }
 
 QCoro::Task<void> ConnectionViewModel::setClockRatio(int64_t ratio)
 {
-    ConfigWrite write = [ratio](std::shared_ptr<DeviceSession> session, int64_t revision) {
-        return session->writeClockRatio(ratio, revision);
-    };
-    co_await _guardedWrite(std::move(write));
+    return _writeSetting(&DeviceSession::writeClockRatio, ratio);
 }
 
 QCoro::Task<void> ConnectionViewModel::setLinkSnap(bool snap)
 {
-    ConfigWrite write = [snap](std::shared_ptr<DeviceSession> session, int64_t revision) {
-        return session->writeLinkSnap(snap, revision);
-    };
-    co_await _guardedWrite(std::move(write));
+    return _writeSetting(&DeviceSession::writeLinkSnap, snap);
 }
 
 QCoro::Task<void> ConnectionViewModel::setInternalBpm(int64_t bpm)
 {
-    ConfigWrite write = [bpm](std::shared_ptr<DeviceSession> session, int64_t revision) {
-        return session->writeInternalBpm(bpm, revision);
-    };
-    co_await _guardedWrite(std::move(write));
+    return _writeSetting(&DeviceSession::writeInternalBpm, bpm);
 }
 
 QCoro::Task<void> ConnectionViewModel::_usbRoleBody(int64_t role)
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    if (!_snapshot) {
-        throw StateError(connectionLost());
-    }
-    if (_snapshot->config.usbRole == role) {
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
+    const ConfigSnapshot current = connection->snapshot()->config;
+    if (current.usbRole == role) {
         co_return;
     }
-    std::shared_ptr<DeviceSession> session = repository->session();
-    const ConfigSnapshot written = co_await session->writeUsbRole(role, _snapshot->config.revision);
-    if (!guard) {
+    const std::shared_ptr<DeviceSession> session = connection->session();
+    const ConfigSnapshot written = co_await session->writeUsbRole(role, current.revision);
+    const ConfigSnapshot stored = co_await _applyConfig(connection, written);
+    if (!connection->current()) {
         co_return;
     }
-    const ConfigSnapshot stored = co_await _applyConfig(repository, written);
-    if (!guard || _repository != repository) {
-        co_return;
-    }
-    if (_midiMonitor) {
-        _midiMonitor->stop();
-    }
+    connection->midiMonitor()->stop();
     co_await session->restartModule(stored.revision);
-    if (!guard || _repository != repository) {
+    if (!connection->current()) {
         co_return;
     }
     _endConnection(false);
@@ -297,7 +267,7 @@ QCoro::Task<void> ConnectionViewModel::_usbRoleBody(int64_t role)
 
 QCoro::Task<void> ConnectionViewModel::setUsbRole(int64_t role)
 {
-    if (_snapshot && _snapshot->config.usbRole == role) {
+    if (connected() && snapshot()->config.usbRole == role) {
         co_return;
     }
     GuardedOperation operation = [this, role] { return _usbRoleBody(role); };
@@ -306,10 +276,10 @@ QCoro::Task<void> ConnectionViewModel::setUsbRole(int64_t role)
 
 QCoro::Task<void> ConnectionViewModel::setUsbHostPort(UsbStatus status, int64_t port)
 {
-    std::shared_ptr<DeviceRepository> repository = _repository;
-    GuardedOperation operation = [repository, status, port] {
+    const std::shared_ptr<DeviceSession> current = session();
+    GuardedOperation operation = [current, status, port] {
         // The new port shows with the next status poll.
-        return repository->session()->selectUsbHostPort(status, port);
+        return current->selectUsbHostPort(status, port);
     };
     co_await runGuarded(std::move(operation));
 }
@@ -318,20 +288,13 @@ QCoro::Task<void> ConnectionViewModel::setUsbHostPort(UsbStatus status, int64_t 
 
 QCoro::Task<void> ConnectionViewModel::_readLinkStatus()
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    const std::shared_ptr<WifiSetup> wifi = _wifiSetup;
-    std::shared_ptr<DeviceSession> session = repository->session();
-    const std::optional<LinkStatus> link = co_await session->readLinkStatus();
-    if (!guard || _wifiSetup != wifi) {
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
+    const std::optional<LinkStatus> link = co_await connection->session()->readLinkStatus();
+    if (!connection->current()) {
         co_return;
     }
-    if (wifi) {
-        wifi->onLinkStatus(link);
-    }
-    if (_snapshot && _repository == repository) {
-        _snapshot = _snapshot->withStatus(_snapshot->usbStatus, link);
-    }
+    connection->wifiSetup()->onLinkStatus(link);
+    connection->storeLinkStatus(link);
 }
 
 QCoro::Task<void> ConnectionViewModel::refreshLinkStatus()
@@ -342,19 +305,17 @@ QCoro::Task<void> ConnectionViewModel::refreshLinkStatus()
 
 QCoro::Task<void> ConnectionViewModel::_disconnectWifiBody()
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    std::shared_ptr<DeviceSession> session = repository->session();
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
     bool unknownToFirmware = false;
     try {
-        co_await session->disconnectWifi();
+        co_await connection->session()->disconnectWifi();
     } catch (const CommandException& refused) {
         if (refused.code() != 1 && refused.code() != 2) {
             throw;
         }
         unknownToFirmware = true;
     }
-    if (!guard) {
+    if (!connection->current()) {
         co_return;
     }
     if (unknownToFirmware) {
@@ -366,7 +327,7 @@ QCoro::Task<void> ConnectionViewModel::_disconnectWifiBody()
 
 QCoro::Task<void> ConnectionViewModel::disconnectWifi()
 {
-    if (!_repository) {
+    if (!repository()) {
         throw StateError(connectionLost());
     }
     GuardedOperation operation = [this] { return _disconnectWifiBody(); };
@@ -376,10 +337,7 @@ QCoro::Task<void> ConnectionViewModel::disconnectWifi()
 QCoro::Task<void> ConnectionViewModel::_connectWifiBody(QString ssid, QString password,
                                                         std::shared_ptr<bool> completed)
 {
-    std::shared_ptr<WifiSetup> wifi = _wifiSetup;
-    if (!wifi) {
-        throw StateError(connectionLost());
-    }
+    const std::shared_ptr<WifiSetup> wifi = _requireConnection()->wifiSetup();
     co_await wifi->connect(std::move(ssid), std::move(password));
     *completed = true;
 }
@@ -396,7 +354,7 @@ QCoro::Task<bool> ConnectionViewModel::connectWifi(QString ssid, QString passwor
 
 QCoro::Task<std::vector<WifiNetwork>> ConnectionViewModel::scanWifi()
 {
-    std::shared_ptr<WifiSetup> wifi = _wifiSetup;
+    const std::shared_ptr<WifiSetup> wifi = wifiSetup();
     if (!wifi) {
         throw StateError(QStringLiteral("Connection lost. Please reconnect"));
     }
@@ -406,8 +364,8 @@ QCoro::Task<std::vector<WifiNetwork>> ConnectionViewModel::scanWifi()
 
 void ConnectionViewModel::cancelWifiScan()
 {
-    if (_wifiSetup) {
-        _wifiSetup->cancelScan();
+    if (const std::shared_ptr<WifiSetup> wifi = wifiSetup()) {
+        wifi->cancelScan();
     }
 }
 
@@ -415,12 +373,12 @@ void ConnectionViewModel::cancelWifiScan()
 
 bool ConnectionViewModel::supportsCvClock() const
 {
-    return _demo || (_snapshot && _snapshot->info.supportsCvClock());
+    return _demo || (connected() && snapshot()->info.supportsCvClock());
 }
 
 bool ConnectionViewModel::supportsPolyAftertouchVoices() const
 {
-    return _demo || (_snapshot && _snapshot->info.supportsPolyAftertouchVoices());
+    return _demo || (connected() && snapshot()->info.supportsPolyAftertouchVoices());
 }
 
 bool ConnectionViewModel::voiceAllocationSupported() const
@@ -435,27 +393,30 @@ bool ConnectionViewModel::voltageRangeSupported() const
     return current && current->voltageRangeSupported == true;
 }
 
+void ConnectionViewModel::_checkPresetSupported(const DevicePreset& preset) const
+{
+    if (!supportsPolyAftertouchVoices() && anyEvent(preset, CvEvent::polyAftertouch)) {
+        throw UnsupportedOperationError(
+            QStringLiteral("Update the module firmware to use Poly Aftertouch."));
+    }
+    if (!supportsCvClock() && anyEvent(preset, CvEvent::clock)) {
+        throw UnsupportedOperationError(
+            QStringLiteral("Update the module firmware to use CV Clock."));
+    }
+}
+
 QCoro::Task<void> ConnectionViewModel::_applyPresetBody(DevicePreset preset,
                                                         std::shared_ptr<bool> applied)
 {
-    QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    std::shared_ptr<DeviceSession> session = repository->session();
+    const std::shared_ptr<ActiveConnection> connection = _requireConnection();
     std::exception_ptr refusal;
     try {
-        if (!supportsPolyAftertouchVoices() && anyEvent(preset, CvEvent::polyAftertouch)) {
-            throw UnsupportedOperationError(
-                QStringLiteral("Update the module firmware to use Poly Aftertouch."));
-        }
-        if (!supportsCvClock() && anyEvent(preset, CvEvent::clock)) {
-            throw UnsupportedOperationError(
-                QStringLiteral("Update the module firmware to use CV Clock."));
-        }
-        const ConfigSnapshot result = co_await session->applyPresetToModule(preset);
-        if (!guard) {
+        _checkPresetSupported(preset);
+        const ConfigSnapshot result = co_await connection->session()->applyPresetToModule(preset);
+        if (!connection->current()) {
             co_return;
         }
-        _storeConfig(repository, result);
+        connection->storeConfig(result);
         *applied = true;
     } catch (const UnsupportedOperationError& unsupported) {
         _message = errorText(unsupported);
@@ -466,15 +427,20 @@ QCoro::Task<void> ConnectionViewModel::_applyPresetBody(DevicePreset preset,
         }
         refusal = std::current_exception();
     }
-    if (!refusal || !guard) {
-        co_return;
+    if (refusal && connection->current()) {
+        co_await _presetRefused(connection, refusal);
     }
+}
+
+QCoro::Task<void> ConnectionViewModel::_presetRefused(std::shared_ptr<ActiveConnection> connection,
+                                                      std::exception_ptr refusal)
+{
     // Some writes may have landed before the refusal: show what the module holds now.
-    const ConfigSnapshot current = co_await session->readConfig();
-    if (!guard) {
+    const ConfigSnapshot current = co_await connection->session()->readConfig();
+    if (!connection->current()) {
         co_return;
     }
-    _storeConfig(repository, current);
+    connection->storeConfig(current);
     _message = QStringLiteral("Could not complete the preset. Reload it to retry. ") +
                userErrorText(refusal);
 }
@@ -492,11 +458,13 @@ QCoro::Task<bool> ConnectionViewModel::applyPreset(DevicePreset preset)
 QCoro::Task<ConfigAndAssignments> ConnectionViewModel::readPresetSource()
 {
     QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    const bool cvOutput = _snapshot && _snapshot->capabilities.cvOutput;
-    std::shared_ptr<DeviceSession> session = repository->session();
-    ConfigAndAssignments source = co_await session->readConfigAndAssignments();
-    if (!guard || _repository != repository) {
+    const std::shared_ptr<DeviceRepository> repository = this->repository();
+    if (!repository) {
+        throw StateError(connectionLost());
+    }
+    const bool cvOutput = connected() && snapshot()->capabilities.cvOutput;
+    ConfigAndAssignments source = co_await repository->session()->readConfigAndAssignments();
+    if (!guard || this->repository() != repository) {
         throw StateError(connectionLost());
     }
     if (cvOutput && !source.assignments) {
@@ -509,7 +477,7 @@ QCoro::Task<ConfigAndAssignments> ConnectionViewModel::readPresetSource()
 
 QCoro::Task<std::optional<std::vector<CvAssignment>>> ConnectionViewModel::getCvAssignments()
 {
-    std::shared_ptr<DeviceSession> session = _requireRepository()->session();
+    std::shared_ptr<DeviceSession> session = _requireSession();
     std::optional<std::vector<CvAssignment>> assignments = co_await session->readCvAssignments();
     co_return std::optional<std::vector<CvAssignment>>(std::move(assignments));
 }
@@ -518,8 +486,8 @@ QCoro::Task<std::vector<CvAssignment>>
 ConnectionViewModel::setCvAssignment(int64_t output, CvAssignment assignment,
                                      std::optional<CvAssignment> next)
 {
-    std::shared_ptr<DeviceSession> session = _requireRepository()->session();
-    const int64_t enabled = _snapshot ? _snapshot->config.midiInputs : 0;
+    std::shared_ptr<DeviceSession> session = _requireSession();
+    const int64_t enabled = connected() ? snapshot()->config.midiInputs : 0;
     if (!usesOneEnabledInput(assignment, enabled) ||
         (next && !usesOneEnabledInput(*next, enabled))) {
         throw StateError(QStringLiteral("Choose one enabled MIDI input."));
@@ -531,29 +499,33 @@ ConnectionViewModel::setCvAssignment(int64_t output, CvAssignment assignment,
 
 QCoro::Task<std::vector<CvAssignment>> ConnectionViewModel::clearCvAssignments()
 {
-    std::shared_ptr<DeviceSession> session = _requireRepository()->session();
+    std::shared_ptr<DeviceSession> session = _requireSession();
     std::vector<CvAssignment> cleared = co_await session->clearCvAssignments();
     co_return std::vector<CvAssignment>(std::move(cleared));
+}
+
+CvLearnSettings ConnectionViewModel::_learnSettings() const
+{
+    CvLearnSettings settings;
+    settings.clockSource = connected() ? snapshot()->config.clockSource : 0;
+    settings.midiInputs = connected() ? snapshot()->config.midiInputs : 0;
+    settings.voiceAllocationSupported = voiceAllocationSupported();
+    settings.polyAftertouchAllowed = supportsPolyAftertouchVoices();
+    return settings;
 }
 
 QCoro::Task<std::optional<std::vector<CvAssignment>>>
 ConnectionViewModel::learnCv(CvLearnCallbacks callbacks)
 {
     QPointer<ConnectionViewModel> guard(this);
-    std::shared_ptr<DeviceRepository> repository = _requireRepository();
-    std::shared_ptr<DeviceSession> session = repository->session();
+    const std::shared_ptr<DeviceSession> session = _requireSession();
+    const std::shared_ptr<DeviceRepository> repository = this->repository();
 
-    const std::shared_ptr<MidiMonitorViewModel> activity = _midiMonitor;
+    const std::shared_ptr<MidiMonitorViewModel> activity = midiMonitorModel();
     const bool activityWasRunning = activity && activity->running();
     if (activityWasRunning) {
         activity->stop();
     }
-
-    CvLearnSettings settings;
-    settings.clockSource = _snapshot ? _snapshot->config.clockSource : 0;
-    settings.midiInputs = _snapshot ? _snapshot->config.midiInputs : 0;
-    settings.voiceAllocationSupported = voiceAllocationSupported();
-    settings.polyAftertouchAllowed = supportsPolyAftertouchVoices();
 
     CvLearnMonitor monitor;
     monitor.readBatch = [session](CvLearnRead read) {
@@ -564,11 +536,11 @@ ConnectionViewModel::learnCv(CvLearnCallbacks callbacks)
         return session->stopGamepadLearn(token);
     };
     monitor.connectionChanged = [guard, repository] {
-        return !guard || guard->_repository != repository;
+        return !guard || guard->repository() != repository;
     };
 
-    auto learn =
-        std::make_shared<CvLearn>(_deps.clock, settings, std::move(monitor), std::move(callbacks));
+    auto learn = std::make_shared<CvLearn>(_deps.clock, _learnSettings(), std::move(monitor),
+                                           std::move(callbacks));
     std::optional<std::vector<CvAssignment>> result;
     std::exception_ptr failure;
     try {
@@ -576,7 +548,7 @@ ConnectionViewModel::learnCv(CvLearnCallbacks callbacks)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (activityWasRunning && guard && _midiMonitor == activity) {
+    if (activityWasRunning && guard && midiMonitorModel() == activity) {
         activity->startActivity();
     }
     if (failure) {
@@ -588,8 +560,8 @@ ConnectionViewModel::learnCv(CvLearnCallbacks callbacks)
 QCoro::Task<CvPlacementResult>
 ConnectionViewModel::applyLearnedCvGroup(int64_t output, std::vector<CvAssignment> assignments)
 {
-    std::shared_ptr<DeviceSession> session = _requireRepository()->session();
-    const int64_t enabled = _snapshot ? _snapshot->config.midiInputs : 0;
+    std::shared_ptr<DeviceSession> session = _requireSession();
+    const int64_t enabled = connected() ? snapshot()->config.midiInputs : 0;
     for (const CvAssignment& assignment : assignments) {
         if (!usesOneEnabledInput(assignment, enabled)) {
             throw StateError(QStringLiteral("Choose one enabled MIDI input."));
