@@ -434,49 +434,66 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeConfigValue(int64_t key, int64_t
     co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
+namespace {
+PayloadMap::Entry settingEntry(ConfigField field, PayloadValue value)
+{
+    return {configField(field).writeKey, std::move(value)};
+}
+} // namespace
+
+QCoro::Task<ConfigSnapshot> DeviceSession::writeConfigField(ConfigField field, int64_t value,
+                                                            int64_t revision)
+{
+    const ConfigFieldInfo& info = configField(field);
+    return writeConfigValue(info.writeKey, value, info.lowest, info.highest, revision);
+}
+
 QCoro::Task<ConfigSnapshot> DeviceSession::writeBleBufferMs(int64_t milliseconds, int64_t revision)
 {
-    return writeConfigValue(4, milliseconds, 0, 250, revision);
+    return writeConfigField(ConfigField::bleBufferMs, milliseconds, revision);
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeUsbRole(int64_t role, int64_t revision)
 {
-    return writeConfigValue(9, role, 1, 3, revision);
+    return writeConfigField(ConfigField::usbRole, role, revision);
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeInternalBpm(int64_t bpm, int64_t revision)
 {
-    return writeConfigValue(12, bpm, 20, 300, revision);
+    return writeConfigField(ConfigField::internalBpm, bpm, revision);
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeMidiRouting(int64_t inputs, int64_t clockSource,
                                                             int64_t outputs, bool midiClockOut,
                                                             int64_t revision)
 {
-    if (inputs < 0 || inputs > 7 || clockSource < 0 || clockSource > 5 || outputs < 0 ||
-        outputs > 15) {
+    if (!configWriteInRange(ConfigField::midiInputs, inputs) ||
+        !configWriteInRange(ConfigField::clockSource, clockSource) ||
+        !configWriteInRange(ConfigField::outputs, outputs)) {
         argumentError();
     }
     auto self = shared_from_this();
     Operation<ConfigSnapshot> write = [self, inputs, clockSource, outputs, midiClockOut, revision] {
-        return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                 {{5, PayloadValue::integer(inputs)},
-                                  {6, PayloadValue::integer(clockSource)},
-                                  {7, PayloadValue::integer(outputs)},
-                                  {8, PayloadValue::boolean(midiClockOut)}});
+        return self->writeConfig(
+            commandNumber(Command::writeConfig), revision,
+            {settingEntry(ConfigField::midiInputs, PayloadValue::integer(inputs)),
+             settingEntry(ConfigField::clockSource, PayloadValue::integer(clockSource)),
+             settingEntry(ConfigField::outputs, PayloadValue::integer(outputs)),
+             settingEntry(ConfigField::midiClockOut, PayloadValue::boolean(midiClockOut))});
     };
     co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeClockRatio(int64_t ratio, int64_t revision)
 {
-    if (!isClockRatio(ratio)) {
+    if (!configWriteInRange(ConfigField::clockRatio, ratio)) {
         argumentError();
     }
     auto self = shared_from_this();
     Operation<ConfigSnapshot> write = [self, ratio, revision] {
-        return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                 {{10, PayloadValue::integer(ratio)}});
+        return self->writeConfig(
+            commandNumber(Command::writeConfig), revision,
+            {settingEntry(ConfigField::clockRatio, PayloadValue::integer(ratio))});
     };
     co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
@@ -485,8 +502,9 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeLinkSnap(bool snap, int64_t revi
 {
     auto self = shared_from_this();
     return runSerialized<ConfigSnapshot>([self, snap, revision] {
-        return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                 {{11, PayloadValue::boolean(snap)}});
+        return self->writeConfig(
+            commandNumber(Command::writeConfig), revision,
+            {settingEntry(ConfigField::linkSnap, PayloadValue::boolean(snap))});
     });
 }
 

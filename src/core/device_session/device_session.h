@@ -133,6 +133,9 @@ public:
                                             PayloadMap extra = {});
     QCoro::Task<ConfigSnapshot> writeConfigValue(int64_t key, int64_t value, int64_t lowest,
                                                  int64_t highest, int64_t revision);
+    // A one-key setting of the configuration field table, by its write key and value rule.
+    QCoro::Task<ConfigSnapshot> writeConfigField(ConfigField field, int64_t value,
+                                                 int64_t revision);
     QCoro::Task<ConfigSnapshot> writeBleBufferMs(int64_t milliseconds, int64_t revision);
     QCoro::Task<ConfigSnapshot> writeUsbRole(int64_t role, int64_t revision);
     QCoro::Task<ConfigSnapshot> writeInternalBpm(int64_t bpm, int64_t revision);
