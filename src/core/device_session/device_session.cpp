@@ -201,7 +201,21 @@ QCoro::Task<void> DeviceSession::runClose(SharedCompletion<void> done)
 
 // --- Requests ---
 
+void DeviceSession::requireCommandPath(int64_t command, CommandPath paths)
+{
+    if (!commandAllowsPath(command, paths)) {
+        argumentError();
+    }
+}
+
 QCoro::Task<PayloadMap> DeviceSession::transact(int64_t command, QByteArray payload)
+{
+    requireCommandPath(command, pathRaw);
+    auto self = shared_from_this();
+    co_return co_await _transact(command, std::move(payload));
+}
+
+QCoro::Task<PayloadMap> DeviceSession::_transact(int64_t command, QByteArray payload)
 {
     if (!commandInfo(command)) {
         argumentError();
@@ -234,12 +248,21 @@ QCoro::Task<PayloadMap> DeviceSession::transact(int64_t command, QByteArray payl
 
 QCoro::Task<PayloadMap> DeviceSession::sendCommand(int64_t command, PayloadMap request)
 {
+    // The models' probing reads (T) are built on this call too.
+    requireCommandPath(command, CommandPath(pathPlain | pathTry));
     auto self = shared_from_this();
-    co_return co_await transact(command, encodePayloadMap(request));
+    co_return co_await _sendCommand(command, std::move(request));
+}
+
+QCoro::Task<PayloadMap> DeviceSession::_sendCommand(int64_t command, PayloadMap request)
+{
+    auto self = shared_from_this();
+    co_return co_await _transact(command, encodePayloadMap(request));
 }
 
 QCoro::Task<PayloadMap> DeviceSession::sendSessionCommand(int64_t command, PayloadMap request)
 {
+    requireCommandPath(command, pathSession);
     auto self = shared_from_this();
     int64_t sessionId = 0;
     if (_sessionId) {
@@ -249,7 +272,7 @@ QCoro::Task<PayloadMap> DeviceSession::sendSessionCommand(int64_t command, Paylo
         sessionId = info.sessionId;
     }
     request.insert(sessionIdKey, PayloadValue::integer(sessionId));
-    co_return co_await sendCommand(command, std::move(request));
+    co_return co_await _sendCommand(command, std::move(request));
 }
 
 // --- Device information and status ---

@@ -188,6 +188,50 @@ TEST_F(SessionTest, CommandNumbersOutsideTheTableAreNeverSent)
     EXPECT_TRUE(transport->sent().empty());
 }
 
+namespace {
+PayloadMap anyMap(const PayloadMap& map)
+{
+    return map;
+}
+} // namespace
+
+// A command sent by a path its table row does not list would reach the module malformed (a
+// session-checked write without the identifier, a map where a chunk belongs): refused here.
+TEST_F(SessionTest, ACommandGoesOutOnlyByAPathItsTableRowLists)
+{
+    open();
+    using Send = std::function<QCoro::Task<PayloadMap>(std::shared_ptr<DeviceSession>)>;
+    const std::vector<std::pair<const char*, Send>> cases = {
+        {"write configuration without the session identifier",
+         [](auto s) { return s->sendCommand(commandNumber(Command::writeConfig)); }},
+        {"device information with a session identifier",
+         [](auto s) { return s->sendSessionCommand(commandNumber(Command::deviceInfo)); }},
+        {"a map command as a raw payload",
+         [](auto s) {
+             return s->transact(commandNumber(Command::readConfig), QByteArray("\xA0"));
+         }},
+        {"a session-checked write probed as optional",
+         [](std::shared_ptr<DeviceSession> s) -> QCoro::Task<PayloadMap> {
+             auto reply = co_await s->tryCommand<PayloadMap>(commandNumber(Command::writeCvGamepad),
+                                                             &anyMap);
+             co_return reply.value_or(PayloadMap{});
+         }},
+        {"a plain read asked once per connection",
+         [](std::shared_ptr<DeviceSession> s) -> QCoro::Task<PayloadMap> {
+             auto reply = co_await s->requestIfSupportedUnqueued<PayloadMap>(
+                 commandNumber(Command::readConfig), &anyMap);
+             co_return reply.value_or(PayloadMap{});
+         }},
+    };
+    for (const auto& [name, send] : cases) {
+        EXPECT_EQ(failure(session->runSerialized<PayloadMap>(
+                      [s = session, send = send] { return send(s); })),
+                  "ProtocolException: argument")
+            << name;
+    }
+    EXPECT_TRUE(transport->sent().empty());
+}
+
 TEST_F(SessionTest, RawPayloadsGoOutUnchanged)
 {
     open();
