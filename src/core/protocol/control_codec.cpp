@@ -145,16 +145,15 @@ QByteArray encodeControlFrame(const ControlFrame& frame)
     }
     QByteArray out(n + minFrameLength, '\0');
     char* p = out.data();
-    p[0] = 'V';
-    p[1] = 'K';
-    p[2] = 1;
-    p[4] = static_cast<char>(frame.kind);
-    p[5] = static_cast<char>(frame.command);
-    p[6] = static_cast<char>(frame.status);
-    writeLe32(p + 8, static_cast<uint32_t>(frame.sequence));
-    p[12] = static_cast<char>(n & 0xFF);
-    p[13] = static_cast<char>(n >> 8);
-    p[14] = frameHeaderLength;
+    p[0] = frameMagic[0];
+    p[1] = frameMagic[1];
+    writeFrameField(p, FrameField::version, frameVersion);
+    writeFrameField(p, FrameField::kind, uint32_t(frame.kind));
+    writeFrameField(p, FrameField::command, uint32_t(frame.command));
+    writeFrameField(p, FrameField::status, uint32_t(frame.status));
+    writeFrameField(p, FrameField::sequence, uint32_t(frame.sequence));
+    writeFrameField(p, FrameField::payloadLength, uint32_t(n));
+    writeFrameField(p, FrameField::headerLength, frameHeaderLength);
     if (n > 0) {
         std::copy(frame.payload.cbegin(), frame.payload.cend(), p + frameHeaderLength);
     }
@@ -171,20 +170,22 @@ ControlFrame decodeControlFrame(QByteArrayView bytes)
     if (length > maxFrameLength) {
         throwProtocolError(QStringLiteral("length"));
     }
-    if (bytes[0] != 'V' || bytes[1] != 'K' || byteAt(bytes, 7) != 0 ||
-        byteAt(bytes, 14) != frameHeaderLength || byteAt(bytes, 15) != 0) {
+    const char* h = bytes.data();
+    if (!hasFrameMagic(bytes) || readFrameField(h, FrameField::statusReserved) != 0 ||
+        readFrameField(h, FrameField::headerReserved) != 0) {
         throwProtocolError(QStringLiteral("header"));
     }
-    if (byteAt(bytes, 2) != 1 || byteAt(bytes, 3) != 0) {
+    if (readFrameField(h, FrameField::version) != frameVersion ||
+        readFrameField(h, FrameField::versionReserved) != 0) {
         throwProtocolError(QStringLiteral("version"));
     }
     ControlFrame frame;
-    frame.kind = byteAt(bytes, 4);
-    frame.command = byteAt(bytes, 5);
-    frame.status = byteAt(bytes, 6);
-    frame.sequence = readLe32(bytes, 8);
+    frame.kind = readFrameField(h, FrameField::kind);
+    frame.command = readFrameField(h, FrameField::command);
+    frame.status = readFrameField(h, FrameField::status);
+    frame.sequence = readFrameField(h, FrameField::sequence);
     checkFrameHeader(frame.kind, frame.command, frame.status, frame.sequence);
-    const qsizetype n = qsizetype(byteAt(bytes, 12)) | qsizetype(byteAt(bytes, 13)) << 8;
+    const qsizetype n = readFrameField(h, FrameField::payloadLength);
     if (n > maxPayloadLength) {
         throwProtocolError(QStringLiteral("length"));
     }
@@ -270,14 +271,14 @@ uint32_t checkedArgument(int64_t argument)
 
 } // namespace
 
-void arg(QByteArray& out, uint8_t major, int64_t argument)
+void appendCborHead(QByteArray& out, uint8_t major, int64_t argument)
 {
     const uint32_t value = checkedArgument(argument);
     char head[maxHeadLength];
     out.append(head, putHead(head, major, value) - head);
 }
 
-CborHead read(QByteArrayView payload, qsizetype& cursor)
+CborHead readCborHead(QByteArrayView payload, qsizetype& cursor)
 {
     if (cursor >= payload.size()) {
         cborError();
@@ -392,7 +393,7 @@ PayloadMap decodePayloadMap(QByteArrayView payload)
         cborError();
     }
     qsizetype cursor = 0;
-    const CborHead mapHead = read(payload, cursor);
+    const CborHead mapHead = readCborHead(payload, cursor);
     if (mapHead.major != uint8_t(CborMajor::map) || mapHead.argument > maxPayloadEntries) {
         cborError();
     }
@@ -400,12 +401,12 @@ PayloadMap decodePayloadMap(QByteArrayView payload)
     result.reserve(size_t(mapHead.argument));
     int64_t previousKey = -1;
     for (int64_t i = 0; i < mapHead.argument; ++i) {
-        const CborHead key = read(payload, cursor);
+        const CborHead key = readCborHead(payload, cursor);
         if (key.major != uint8_t(CborMajor::unsignedInt) || key.argument <= previousKey) {
             cborError();
         }
         previousKey = key.argument;
-        const CborHead head = read(payload, cursor);
+        const CborHead head = readCborHead(payload, cursor);
         switch (head.major) {
         case uint8_t(CborMajor::unsignedInt):
             result.appendAscending(key.argument, PayloadValue::integer(head.argument));

@@ -190,12 +190,12 @@ TEST(PayloadCodec, HeadReaderAdvancesTheCursor)
 {
     const QByteArray bytes = QByteArray::fromHex("1a0001000017");
     qsizetype cursor = 0;
-    const CborHead first = read(bytes, cursor);
+    const CborHead first = readCborHead(bytes, cursor);
     EXPECT_EQ(first.major, 0);
     EXPECT_EQ(first.argument, 65536);
     EXPECT_EQ(cursor, 5);
-    EXPECT_EQ(read(bytes, cursor).argument, 23);
-    EXPECT_THROW(read(bytes, cursor), ProtocolException);
+    EXPECT_EQ(readCborHead(bytes, cursor).argument, 23);
+    EXPECT_THROW(readCborHead(bytes, cursor), ProtocolException);
 }
 
 TEST(PayloadCodec, SchemaCheck)
