@@ -64,7 +64,8 @@ TEST_F(SessionTest, OperationsRunInCallOrderOneAtATimeEvenWhenOneFails)
 {
     open();
     SharedCompletion<void> first, second, third;
-    transport->push(ScriptedReply::withStatus(5).heldBy(first));
+    transport->push(
+        ScriptedReply::withStatus(statusCode(ReplyStatus::storageFailed)).heldBy(first));
     transport->push(ScriptedReply::ok(capabilitiesMap()).heldBy(second));
     transport->push(ScriptedReply::ok({{0, I(1)}}).heldBy(third));
     auto a = session->readConfig();
@@ -85,7 +86,7 @@ TEST_F(SessionTest, OperationsRunInCallOrderOneAtATimeEvenWhenOneFails)
     drainEvents();
     EXPECT_EQ(session->pendingRequests(), 0);
 
-    EXPECT_EQ(commandCode([&] { run(std::move(a)); }), 5);
+    EXPECT_EQ(commandCode([&] { run(std::move(a)); }), statusCode(ReplyStatus::storageFailed));
     EXPECT_EQ(run(std::move(b)), DeviceCapabilities::fromMap(capabilitiesMap()));
     EXPECT_EQ(run(std::move(c)), BleMidiStatus::discoverable);
     EXPECT_EQ(sentCommands(), (std::vector<int64_t>{3, 2, 23}));
@@ -165,12 +166,12 @@ TEST_F(SessionTest, RepliesThatDoNotBelongToTheRequestOrAreMalformedLeaveTheSess
 TEST_F(SessionTest, ErrorRepliesCarryTheirCodeAndDecodedDetails)
 {
     open();
-    transport->push(ScriptedReply::withStatus(3, configMap(11, 9)));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::refused), configMap(11, 9)));
     try {
         run(session->saveConfig(5));
         FAIL() << "a refused save must fail";
     } catch (const CommandException& e) {
-        EXPECT_EQ(e.code(), 3);
+        EXPECT_EQ(e.status(), ReplyStatus::refused);
         EXPECT_EQ(decodeConfigSnapshot(e.details()).revision, 9);
     }
     EXPECT_EQ(session->sessionId(), 7) << "only status 8 forgets the identifier";
@@ -255,8 +256,9 @@ TEST_F(SessionTest, SessionCommandsCarryTheIdentifierAndReadItAgainAfterARestart
     EXPECT_EQ(lastMap().integer(2), 7) << "the identifier replaces a key 2 of the caller's own";
     EXPECT_TRUE(lastMap().boolean(11));
 
-    transport->push(ScriptedReply::withStatus(8));
-    EXPECT_EQ(commandCode([&] { run(session->writeLinkSnap(true, 5)); }), 8);
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::sessionInvalid)));
+    EXPECT_EQ(commandCode([&] { run(session->writeLinkSnap(true, 5)); }),
+              statusCode(ReplyStatus::sessionInvalid));
     EXPECT_EQ(session->sessionId(), std::nullopt);
 
     transport->clearSent();
@@ -271,13 +273,15 @@ TEST_F(SessionTest, SessionCommandsCarryTheIdentifierAndReadItAgainAfterARestart
 TEST_F(SessionTest, AnOptionalCommandTheModuleDoesNotKnowIsAskedOncePerConnection)
 {
     open();
-    transport->push(ScriptedReply::withStatus(2));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::unknownCommand)));
     EXPECT_EQ(run(session->readLinkStatus()), std::nullopt);
     EXPECT_EQ(run(session->readLinkStatus()), std::nullopt);
     EXPECT_EQ(sentCommands(), (std::vector<int64_t>{9}));
 
-    transport->push(ScriptedReply::withStatus(6));
-    EXPECT_EQ(commandCode([&] { run(session->readOtaStatus()); }), 6) << "other refusals propagate";
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::notReady)));
+    EXPECT_EQ(commandCode([&] { run(session->readOtaStatus()); }),
+              statusCode(ReplyStatus::notReady))
+        << "other refusals propagate";
     transport->push(ScriptedReply::ok({{0, I(1)}}));
     EXPECT_EQ(failure(session->readOtaStatus()), "ProtocolException: schema")
         << "decode errors propagate";
@@ -296,7 +300,7 @@ TEST_F(SessionTest, AnOptionalCommandTheModuleDoesNotKnowIsAskedOncePerConnectio
 TEST_F(SessionTest, TryCommandLeavesTheUnsupportedSetAlone)
 {
     open();
-    transport->push(ScriptedReply::withStatus(2));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::unknownCommand)));
     const auto result = run(session->runSerialized<std::optional<int64_t>>([s = session] {
         return s->tryCommand<int64_t>(commandNumber(Command::readCvBasic), &decodeUsbPortCount);
     }));
@@ -307,7 +311,8 @@ TEST_F(SessionTest, TryCommandLeavesTheUnsupportedSetAlone)
 TEST_F(SessionTest, ConfirmationPollsEvery500msAndTellsTheCallerOnce)
 {
     for (int i = 0; i < 3; ++i) {
-        transport->push(ScriptedReply::withStatus(7, awaitingConfirmation));
+        transport->push(
+            ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
     }
     transport->push(ScriptedReply::ok(deviceInfoMap("0.2.48", 11)));
     std::vector<bool> seen;
@@ -324,7 +329,8 @@ TEST_F(SessionTest, ConfirmationPollsEvery500msAndTellsTheCallerOnce)
 
 TEST_F(SessionTest, ConfirmationGivesUpAfterThirtySecondsAndCloses)
 {
-    transport->answer(1, ScriptedReply::withStatus(7, awaitingConfirmation));
+    transport->answer(
+        1, ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
     std::vector<bool> seen;
     const int64_t started = clock->nowMicros();
     EXPECT_EQ(
@@ -343,8 +349,10 @@ TEST_F(SessionTest, ConfirmationGivesUpAfterThirtySecondsAndCloses)
 
 TEST_F(SessionTest, WithoutACallbackTheFirstUnconfirmedReplyFailsTheOpen)
 {
-    transport->push(ScriptedReply::withStatus(7, awaitingConfirmation));
-    EXPECT_EQ(commandCode([&] { run(session->confirmDeviceSession()); }), 7);
+    transport->push(
+        ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
+    EXPECT_EQ(commandCode([&] { run(session->confirmDeviceSession()); }),
+              statusCode(ReplyStatus::rejected));
     EXPECT_EQ(transport->sent().size(), 1u);
     EXPECT_EQ(transport->closeCalls, 1);
     EXPECT_FALSE(session->isConnected());
@@ -353,7 +361,7 @@ TEST_F(SessionTest, WithoutACallbackTheFirstUnconfirmedReplyFailsTheOpen)
 TEST_F(SessionTest, ARejectionThatIsNotAboutConfirmationFailsAtOnce)
 {
     std::vector<bool> seen;
-    transport->push(ScriptedReply::withStatus(7, {{0, B(false)}}));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), {{0, B(false)}}));
     EXPECT_EQ(commandCode([&] {
                   run(session->confirmDeviceSession([&seen](bool w) { seen.push_back(w); }));
               }),
@@ -364,7 +372,8 @@ TEST_F(SessionTest, ARejectionThatIsNotAboutConfirmationFailsAtOnce)
 
 TEST_F(SessionTest, LosingTheConnectionWhileWaitingForConfirmationEndsTheWait)
 {
-    transport->answer(1, ScriptedReply::withStatus(7, awaitingConfirmation));
+    transport->answer(
+        1, ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
     std::vector<bool> seen;
     auto task = session->confirmDeviceSession([&seen](bool w) { seen.push_back(w); });
     drainEvents();
