@@ -41,7 +41,8 @@ void BM_FrameEncodeDecode16(benchmark::State& state)
 {
     const PayloadMap map = sixteenEntries();
     for (auto _ : state) {
-        const QByteArray frame = encodeControlFrame({frameKindRequest, 4, 0, 1234, encodePayloadMap(map)});
+        const QByteArray frame =
+            encodeControlFrame({frameKindRequest, 4, 0, 1234, encodePayloadMap(map)});
         const ControlFrame decoded = decodeControlFrame(frame);
         benchmark::DoNotOptimize(decodePayloadMap(decoded.payload));
     }
@@ -100,8 +101,9 @@ void BM_PayloadDecodeQtCborStreamReader(benchmark::State& state)
                 sum += reader.toBool();
                 reader.next();
             } else {
-                sum += reader.isNegativeInteger() ? int64_t(-1) - int64_t(quint64(reader.toNegativeInteger()))
-                                                  : int64_t(reader.toUnsignedInteger());
+                sum += reader.isNegativeInteger()
+                           ? int64_t(-1) - int64_t(quint64(reader.toNegativeInteger()))
+                           : int64_t(reader.toUnsignedInteger());
                 reader.next();
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The failure types of the application: each carries the text a user sees.
 
+#include "core/protocol/commands.h"
 #include "core/protocol/payload_map.h"
 
 #include <QString>
@@ -36,7 +37,12 @@ private:
 class CommandException : public VeskError {
 public:
     CommandException(int code, PayloadMap details = {});
+    explicit CommandException(ReplyStatus status, PayloadMap details = {})
+        : CommandException(statusCode(status), std::move(details))
+    {}
     int code() const noexcept { return _code; }
+    ReplyStatus status() const noexcept { return static_cast<ReplyStatus>(_code); }
+    bool is(ReplyStatus status) const noexcept { return _code == statusCode(status); }
     const PayloadMap& details() const noexcept { return _details; }
 
 private:

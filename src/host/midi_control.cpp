@@ -1,5 +1,7 @@
 #include "host/midi_control.h"
 
+#include "core/protocol/commands.h"
+
 #include <algorithm>
 #include <random>
 
@@ -11,8 +13,6 @@ HostError makeMidiError(const QString& text)
 }
 
 namespace {
-
-constexpr uint8_t deviceInfoCommand = 1;
 
 uint32_t drawTokenValue()
 {
@@ -122,7 +122,7 @@ void MIDIControl::sendMessage(uint8_t kind, QByteArrayView payload)
 
 QByteArray MIDIControl::exchangeFrame(const QByteArray& frame)
 {
-    if (frame.size() < minControlFrameLength || frame.size() > maxControlFrameLength) {
+    if (frame.size() < minFrameLength || frame.size() > maxFrameLength) {
         throw makeMidiError(QStringLiteral("Invalid Control frame."));
     }
     Receiver& rx = *_receiver;
@@ -147,7 +147,7 @@ QByteArray MIDIControl::exchangeFrame(const QByteArray& frame)
     const auto replied = [&rx] { return rx.parser.response.has_value(); };
 
     std::unique_lock lock(rx.mutex);
-    if (uint8_t(frame[5]) == deviceInfoCommand && !replied()) {
+    if (peekFrameHeader(frame)->command == commandNumber(Command::deviceInfo) && !replied()) {
         // The module may miss the first message of a session; only this harmless read is
         // ever repeated.
         if (!_clock->waitUntil(lock, rx.condition, _clock->now() + deviceInfoResendSeconds,

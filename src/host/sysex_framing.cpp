@@ -19,17 +19,11 @@ bool hasPrefix(QByteArrayView bytes)
 bool hasToken(QByteArrayView bytes, const SessionToken& token)
 {
     for (int i = 0; i < 4; ++i) {
-        if (at(bytes, 6 + i) != token[i]) {
+        if (at(bytes, sysexTokenOffset + i) != token[i]) {
             return false;
         }
     }
     return true;
-}
-
-uint32_t littleEndian32(QByteArrayView bytes, qsizetype offset)
-{
-    return uint32_t(at(bytes, offset)) | uint32_t(at(bytes, offset + 1)) << 8 |
-           uint32_t(at(bytes, offset + 2)) << 16 | uint32_t(at(bytes, offset + 3)) << 24;
 }
 
 } // namespace
@@ -151,11 +145,12 @@ bool SysexReceiver::receiveByte(uint8_t b)
 std::optional<QByteArray> SysexReceiver::decodeDataMessage() const
 {
     if (partial.size() < sysexHeaderLength || !hasPrefix(partial) ||
-        uint8_t(partial[5]) != uint8_t(MessageKind::data) || !hasToken(partial, token)) {
+        uint8_t(partial[sysexKindOffset]) != uint8_t(MessageKind::data) ||
+        !hasToken(partial, token)) {
         return std::nullopt;
     }
     auto frame = unpackPayload(QByteArrayView(partial).sliced(sysexHeaderLength));
-    if (!frame || frame->size() > maxControlFrameLength) {
+    if (!frame || frame->size() > maxFrameLength) {
         return std::nullopt;
     }
     return frame;
@@ -164,7 +159,7 @@ std::optional<QByteArray> SysexReceiver::decodeDataMessage() const
 bool SysexReceiver::evaluatePartial()
 {
     if (partial.size() == sysexHeaderLength && hasPrefix(partial)) {
-        const uint8_t kind = uint8_t(partial[5]);
+        const uint8_t kind = uint8_t(partial[sysexKindOffset]);
         if (kind >= 2 && kind <= 5 && hasToken(partial, token)) {
             acknowledged = kind;
             partial.clear();
@@ -183,13 +178,11 @@ bool SysexReceiver::evaluatePartial()
 
 bool SysexReceiver::isReplyToExpected(const QByteArray& frame) const
 {
-    if (frame.size() < minControlFrameLength || expected.size() < minControlFrameLength) {
-        return false;
-    }
-    const qsizetype payloadLength = qsizetype(uint8_t(frame[12])) | qsizetype(uint8_t(frame[13]))
-                                                                        << 8;
-    return frame.size() == minControlFrameLength + payloadLength && uint8_t(frame[4]) == 2 &&
-           frame[5] == expected[5] && littleEndian32(frame, 8) == littleEndian32(expected, 8);
+    const std::optional<FrameHeader> reply = peekFrameHeader(frame);
+    const std::optional<FrameHeader> request = peekFrameHeader(expected);
+    return reply && request && expected.size() >= minFrameLength &&
+           frame.size() == reply->frameLength() && reply->kind == frameKindResponse &&
+           reply->command == request->command && reply->sequence == request->sequence;
 }
 
 } // namespace vesk::host

@@ -3,6 +3,8 @@
 // packing, and the byte-wise receive parser that picks status messages and the awaited reply out
 // of a MIDI byte stream. Pure data logic; the link feeds the parser under its lock.
 
+#include "core/protocol/frame_layout.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -16,13 +18,14 @@ inline constexpr uint8_t sysexStart = 0xF0;
 inline constexpr uint8_t sysexEnd = 0xF7;
 inline constexpr uint8_t sysexManufacturer = 0x7D; // reserved for non-commercial use
 inline constexpr uint8_t sysexFormatVersion = 0x01;
+// F0, manufacturer, "VK", format version; then the message kind and the four token bytes.
 inline constexpr int sysexPrefixLength = 5;
-inline constexpr int sysexHeaderLength = 10; // prefix, kind, four token bytes
+inline constexpr int sysexKindOffset = sysexPrefixLength;
+inline constexpr int sysexTokenOffset = sysexKindOffset + 1;
+inline constexpr int sysexHeaderLength = sysexTokenOffset + 4;
 
 enum class MessageKind : uint8_t { data = 1, close = 2, probe = 3 };
 
-inline constexpr int minControlFrameLength = 20;
-inline constexpr int maxControlFrameLength = 276;
 // The longest message the parser assembles, without its 0xF7.
 inline constexpr int maxPartialLength = 326;
 inline constexpr uint32_t maxTokenValue = 0x0FFFFFFF;

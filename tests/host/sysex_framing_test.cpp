@@ -56,7 +56,7 @@ TEST(SysexPacking, PacksGroupsOfSevenBehindTheirHighBits)
 TEST(SysexPacking, RoundTripsEveryFrameLengthWithTheStatedSize)
 {
     std::mt19937 random(7);
-    for (int n = 0; n <= maxControlFrameLength; ++n) {
+    for (int n = 0; n <= vesk::maxFrameLength; ++n) {
         QByteArray input(n, 0);
         for (char& b : input) {
             b = char(random());
@@ -101,7 +101,7 @@ TEST(SysexMessage, LaysOutPrefixKindTokenPayloadAndEnd)
     const QByteArray close = buildMessage(2, tokenBytes(0x81), {});
     EXPECT_EQ(close, bytes({0xF0, 0x7D, 'V', 'K', 0x01, 0x02, 0x01, 0x01, 0x00, 0x00, 0xF7}));
 
-    const QByteArray largest = buildMessage(1, token, QByteArray(maxControlFrameLength, 'x'));
+    const QByteArray largest = buildMessage(1, token, QByteArray(vesk::maxFrameLength, 'x'));
     EXPECT_EQ(largest.size(), 327);
     EXPECT_EQ(uint8_t(largest.back()), sysexEnd);
 }

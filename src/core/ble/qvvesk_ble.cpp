@@ -1,6 +1,7 @@
 #include "core/ble/qvvesk_ble.h"
 
 #include "core/protocol/commands.h"
+#include "core/protocol/frame_layout.h"
 #include "platform/async/shared_call.h"
 #include "platform/async/time_limit.h"
 
@@ -65,11 +66,11 @@ BleCharacteristic takeCharacteristic(const BleService& service, const QBluetooth
 // their time-out keeps the connection.
 bool keepsConnectionOnTimeout(const QByteArray& frame)
 {
-    // The command number is the frame's sixth byte.
-    if (frame.size() <= 5) {
+    const std::optional<FrameHeader> header = peekFrameHeader(frame);
+    if (!header) {
         return false;
     }
-    switch (static_cast<Command>(static_cast<uint8_t>(frame[5]))) {
+    switch (static_cast<Command>(header->command)) {
     case Command::usbStatus:
     case Command::linkStatus:
     case Command::activity:

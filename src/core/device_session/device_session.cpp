@@ -201,7 +201,21 @@ QCoro::Task<void> DeviceSession::runClose(SharedCompletion<void> done)
 
 // --- Requests ---
 
+void DeviceSession::requireCommandPath(int64_t command, CommandPath paths)
+{
+    if (!commandAllowsPath(command, paths)) {
+        argumentError();
+    }
+}
+
 QCoro::Task<PayloadMap> DeviceSession::transact(int64_t command, QByteArray payload)
+{
+    requireCommandPath(command, pathRaw);
+    auto self = shared_from_this();
+    co_return co_await _transact(command, std::move(payload));
+}
+
+QCoro::Task<PayloadMap> DeviceSession::_transact(int64_t command, QByteArray payload)
 {
     if (!commandInfo(command)) {
         argumentError();
@@ -234,12 +248,21 @@ QCoro::Task<PayloadMap> DeviceSession::transact(int64_t command, QByteArray payl
 
 QCoro::Task<PayloadMap> DeviceSession::sendCommand(int64_t command, PayloadMap request)
 {
+    // The models' probing reads (T) are built on this call too.
+    requireCommandPath(command, CommandPath(pathPlain | pathTry));
     auto self = shared_from_this();
-    co_return co_await transact(command, encodePayloadMap(request));
+    co_return co_await _sendCommand(command, std::move(request));
+}
+
+QCoro::Task<PayloadMap> DeviceSession::_sendCommand(int64_t command, PayloadMap request)
+{
+    auto self = shared_from_this();
+    co_return co_await _transact(command, encodePayloadMap(request));
 }
 
 QCoro::Task<PayloadMap> DeviceSession::sendSessionCommand(int64_t command, PayloadMap request)
 {
+    requireCommandPath(command, pathSession);
     auto self = shared_from_this();
     int64_t sessionId = 0;
     if (_sessionId) {
@@ -249,7 +272,7 @@ QCoro::Task<PayloadMap> DeviceSession::sendSessionCommand(int64_t command, Paylo
         sessionId = info.sessionId;
     }
     request.insert(sessionIdKey, PayloadValue::integer(sessionId));
-    co_return co_await sendCommand(command, std::move(request));
+    co_return co_await _sendCommand(command, std::move(request));
 }
 
 // --- Device information and status ---
@@ -434,49 +457,66 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeConfigValue(int64_t key, int64_t
     co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
+namespace {
+PayloadMap::Entry settingEntry(ConfigField field, PayloadValue value)
+{
+    return {configField(field).writeKey, std::move(value)};
+}
+} // namespace
+
+QCoro::Task<ConfigSnapshot> DeviceSession::writeConfigField(ConfigField field, int64_t value,
+                                                            int64_t revision)
+{
+    const ConfigFieldInfo& info = configField(field);
+    return writeConfigValue(info.writeKey, value, info.lowest, info.highest, revision);
+}
+
 QCoro::Task<ConfigSnapshot> DeviceSession::writeBleBufferMs(int64_t milliseconds, int64_t revision)
 {
-    return writeConfigValue(4, milliseconds, 0, 250, revision);
+    return writeConfigField(ConfigField::bleBufferMs, milliseconds, revision);
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeUsbRole(int64_t role, int64_t revision)
 {
-    return writeConfigValue(9, role, 1, 3, revision);
+    return writeConfigField(ConfigField::usbRole, role, revision);
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeInternalBpm(int64_t bpm, int64_t revision)
 {
-    return writeConfigValue(12, bpm, 20, 300, revision);
+    return writeConfigField(ConfigField::internalBpm, bpm, revision);
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeMidiRouting(int64_t inputs, int64_t clockSource,
                                                             int64_t outputs, bool midiClockOut,
                                                             int64_t revision)
 {
-    if (inputs < 0 || inputs > 7 || clockSource < 0 || clockSource > 5 || outputs < 0 ||
-        outputs > 15) {
+    if (!configWriteInRange(ConfigField::midiInputs, inputs) ||
+        !configWriteInRange(ConfigField::clockSource, clockSource) ||
+        !configWriteInRange(ConfigField::outputs, outputs)) {
         argumentError();
     }
     auto self = shared_from_this();
     Operation<ConfigSnapshot> write = [self, inputs, clockSource, outputs, midiClockOut, revision] {
-        return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                 {{5, PayloadValue::integer(inputs)},
-                                  {6, PayloadValue::integer(clockSource)},
-                                  {7, PayloadValue::integer(outputs)},
-                                  {8, PayloadValue::boolean(midiClockOut)}});
+        return self->writeConfig(
+            commandNumber(Command::writeConfig), revision,
+            {settingEntry(ConfigField::midiInputs, PayloadValue::integer(inputs)),
+             settingEntry(ConfigField::clockSource, PayloadValue::integer(clockSource)),
+             settingEntry(ConfigField::outputs, PayloadValue::integer(outputs)),
+             settingEntry(ConfigField::midiClockOut, PayloadValue::boolean(midiClockOut))});
     };
     co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
 
 QCoro::Task<ConfigSnapshot> DeviceSession::writeClockRatio(int64_t ratio, int64_t revision)
 {
-    if (!isClockRatio(ratio)) {
+    if (!configWriteInRange(ConfigField::clockRatio, ratio)) {
         argumentError();
     }
     auto self = shared_from_this();
     Operation<ConfigSnapshot> write = [self, ratio, revision] {
-        return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                 {{10, PayloadValue::integer(ratio)}});
+        return self->writeConfig(
+            commandNumber(Command::writeConfig), revision,
+            {settingEntry(ConfigField::clockRatio, PayloadValue::integer(ratio))});
     };
     co_return co_await runSerialized<ConfigSnapshot>(std::move(write));
 }
@@ -485,8 +525,9 @@ QCoro::Task<ConfigSnapshot> DeviceSession::writeLinkSnap(bool snap, int64_t revi
 {
     auto self = shared_from_this();
     return runSerialized<ConfigSnapshot>([self, snap, revision] {
-        return self->writeConfig(commandNumber(Command::writeConfig), revision,
-                                 {{11, PayloadValue::boolean(snap)}});
+        return self->writeConfig(
+            commandNumber(Command::writeConfig), revision,
+            {settingEntry(ConfigField::linkSnap, PayloadValue::boolean(snap))});
     });
 }
 

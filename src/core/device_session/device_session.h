@@ -87,6 +87,9 @@ public:
     // wait for runSerialized itself: it would wait on itself.
     template <typename T> QCoro::Task<T> runSerialized(Operation<T> operation);
 
+    // Each of these five refuses with ProtocolException "argument", nothing sent, a command
+    // whose row in the command table does not list its path.
+
     // One request frame, one reply map. Only inside a queued operation.
     QCoro::Task<PayloadMap> transact(int64_t command, QByteArray payload);
     QCoro::Task<PayloadMap> sendCommand(int64_t command, PayloadMap request = {});
@@ -133,6 +136,9 @@ public:
                                             PayloadMap extra = {});
     QCoro::Task<ConfigSnapshot> writeConfigValue(int64_t key, int64_t value, int64_t lowest,
                                                  int64_t highest, int64_t revision);
+    // A one-key setting of the configuration field table, by its write key and value rule.
+    QCoro::Task<ConfigSnapshot> writeConfigField(ConfigField field, int64_t value,
+                                                 int64_t revision);
     QCoro::Task<ConfigSnapshot> writeBleBufferMs(int64_t milliseconds, int64_t revision);
     QCoro::Task<ConfigSnapshot> writeUsbRole(int64_t role, int64_t revision);
     QCoro::Task<ConfigSnapshot> writeInternalBpm(int64_t bpm, int64_t revision);
@@ -264,6 +270,13 @@ private:
     QCoro::Task<std::optional<UsbStatus>> _readUsbStatus();
     QCoro::Task<std::optional<StatusSnapshot>> _readStatus();
     PayloadMap withSchemaCeiling(PayloadMap request) const;
+    static void requireCommandPath(int64_t command, CommandPath paths);
+    // The paths' shared steps, after each has checked its own path.
+    QCoro::Task<PayloadMap> _transact(int64_t command, QByteArray payload);
+    QCoro::Task<PayloadMap> _sendCommand(int64_t command, PayloadMap request);
+    template <typename T>
+    QCoro::Task<std::optional<T>> _tryCommand(int64_t command, Decoder<T> decode,
+                                              PayloadMap request);
 
     std::shared_ptr<ControlTransport> _transport;
     std::shared_ptr<Clock> _clock;
@@ -337,9 +350,18 @@ template <typename T>
 QCoro::Task<std::optional<T>> DeviceSession::tryCommand(int64_t command, Decoder<T> decode,
                                                         PayloadMap request)
 {
+    requireCommandPath(command, pathTry);
+    auto self = shared_from_this();
+    co_return co_await _tryCommand<T>(command, std::move(decode), std::move(request));
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> DeviceSession::_tryCommand(int64_t command, Decoder<T> decode,
+                                                         PayloadMap request)
+{
     auto self = shared_from_this();
     try {
-        const PayloadMap reply = co_await sendCommand(command, std::move(request));
+        const PayloadMap reply = co_await _sendCommand(command, std::move(request));
         co_return decode(reply);
     } catch (const CommandException& error) {
         if (error.code() != statusCode(ReplyStatus::unknownCommand)) {
@@ -353,12 +375,13 @@ template <typename T>
 QCoro::Task<std::optional<T>>
 DeviceSession::requestIfSupportedUnqueued(int64_t command, Decoder<T> decode, PayloadMap request)
 {
+    requireCommandPath(command, pathOptional);
     auto self = shared_from_this();
     if (_unsupportedCommands.contains(command)) {
         co_return std::nullopt;
     }
     std::optional<T> result =
-        co_await tryCommand<T>(command, std::move(decode), std::move(request));
+        co_await _tryCommand<T>(command, std::move(decode), std::move(request));
     if (!result) {
         _unsupportedCommands.insert(command);
     }

@@ -43,7 +43,7 @@ QCoro::Task<void> SessionCommands::requirePairedTransport()
         paired = co_await ble->checkPairing();
     }
     if (!paired) {
-        throw CommandException(statusCode(ReplyStatus::rejected));
+        throw CommandException(ReplyStatus::rejected);
     }
 }
 

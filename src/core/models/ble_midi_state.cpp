@@ -86,7 +86,7 @@ PayloadMap bleMidiDisconnectRequest()
 PayloadMap bleMidiConnectRequest(const BleMidiScanEntry& entry, std::optional<int64_t> sessionId)
 {
     if (!sessionId || entry.sessionId != *sessionId) {
-        throw CommandException(8);
+        throw CommandException(ReplyStatus::sessionInvalid);
     }
     return PayloadMap{{0, PayloadValue::integer(5)},
                       {1, PayloadValue::integer(entry.scanId)},

@@ -59,8 +59,9 @@ bool oneBitSet(int64_t mask)
 
 void checkHidBinding(const CvAssignment& a)
 {
-    const int64_t kindBits = cvEventIndex(a.event) - 2; // 8, 9, 10 in bits 28-31
-    const bool ok = a.hidWord >= 0 && a.hidWord <= word32Max && (a.hidWord >> 28) == kindBits &&
+    const int64_t kindBits = cvEventIndex(a.event) - 2; // 8, 9, 10
+    const bool ok = a.hidWord >= 0 && a.hidWord <= word32Max &&
+                    cvWordField(CvWordField::hidKind).get(a.hidWord) == kindBits &&
                     (a.hidWord & 0xFF) != 0 && a.hidExtra > 0 && a.hidExtra <= word32Max &&
                     a.inputs == 0 && a.channel == 0 && a.parameter == 0 && a.voice == 0 &&
                     a.allocation == CvAllocation::standard && a.smoothing == CvSmooth::off &&
@@ -73,9 +74,13 @@ void checkHidBinding(const CvAssignment& a)
 int64_t packWord(const CvAssignment& a)
 {
     const int64_t index = cvEventIndex(a.event);
-    return (index & 7) | (a.inputs << 3) | (a.channel << 6) | (a.parameter << 11) |
-           (((index >> 3) & 1) << 18) | (static_cast<int64_t>(a.smoothing) << 19) |
-           (a.voice << 22) | (static_cast<int64_t>(a.allocation) << 26);
+    const auto put = [](CvWordField field, int64_t value) { return cvWordField(field).put(value); };
+    return put(CvWordField::eventLow, index) | put(CvWordField::eventHigh, index >> 3) |
+           put(CvWordField::inputs, a.inputs) | put(CvWordField::channel, a.channel) |
+           put(CvWordField::parameter, a.parameter) |
+           put(CvWordField::smoothing, static_cast<int64_t>(a.smoothing)) |
+           put(CvWordField::voice, a.voice) |
+           put(CvWordField::allocation, static_cast<int64_t>(a.allocation));
 }
 
 } // namespace
@@ -198,8 +203,9 @@ CvAssignment fromWord(int64_t word, int64_t rangeWord)
         fail("cv assignment");
     }
     CvAssignment a;
-    if ((word >> 31) & 1) {
-        const int64_t kind = (word >> 28) - 8;
+    const auto get = [word](CvWordField field) { return cvWordField(field).get(word); };
+    if (get(CvWordField::hidKind) >= 8) {
+        const int64_t kind = get(CvWordField::hidKind) - 8;
         if (kind > 2) {
             fail("HID kind");
         }
@@ -212,13 +218,13 @@ CvAssignment fromWord(int64_t word, int64_t rangeWord)
     if (word > 0x0FFFFFFF) {
         fail("cv assignment");
     }
-    const int64_t index = (word & 7) | (((word >> 18) & 1) << 3);
-    a.inputs = (word >> 3) & 7;
-    a.channel = (word >> 6) & 31;
-    a.parameter = (word >> 11) & 127;
-    const int64_t smoothing = (word >> 19) & 7;
-    a.voice = (word >> 22) & 15;
-    const int64_t allocation = (word >> 26) & 3;
+    const int64_t index = get(CvWordField::eventLow) | get(CvWordField::eventHigh) << 3;
+    a.inputs = get(CvWordField::inputs);
+    a.channel = get(CvWordField::channel);
+    a.parameter = get(CvWordField::parameter);
+    const int64_t smoothing = get(CvWordField::smoothing);
+    a.voice = get(CvWordField::voice);
+    const int64_t allocation = get(CvWordField::allocation);
 
     if (a.voice > 8 || allocation > 2 || (a.voice == 0 && allocation != 0) ||
         index >= cvEventCount || isGamepadEvent(static_cast<CvEvent>(index)) ||

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -40,6 +41,59 @@ inline constexpr int cvSmoothCount = 6;
 
 enum class CvAllocation { standard = 0, lowest, highest };
 inline constexpr int cvAllocationCount = 3;
+
+// The assignment word's bit fields. Gamepad words hold 8 + their kind in bits 28-31 and carry
+// the rest of the device's binding unchanged; every other word keeps bits 28-31 clear.
+enum class CvWordField {
+    eventLow, // event index bits 0-2
+    inputs,
+    channel,
+    parameter,
+    eventHigh, // event index bit 3
+    smoothing,
+    voice,
+    allocation,
+    hidKind,
+};
+
+struct CvBitField {
+    CvWordField field;
+    int shift;
+    int width;
+
+    constexpr int64_t mask() const { return (int64_t{1} << width) - 1; }
+    constexpr int64_t get(int64_t word) const { return (word >> shift) & mask(); }
+    constexpr int64_t put(int64_t value) const { return (value & mask()) << shift; }
+};
+
+inline constexpr std::array<CvBitField, 9> cvWordLayout{{
+    {CvWordField::eventLow, 0, 3},
+    {CvWordField::inputs, 3, 3},
+    {CvWordField::channel, 6, 5},
+    {CvWordField::parameter, 11, 7},
+    {CvWordField::eventHigh, 18, 1},
+    {CvWordField::smoothing, 19, 3},
+    {CvWordField::voice, 22, 4},
+    {CvWordField::allocation, 26, 2},
+    {CvWordField::hidKind, 28, 4},
+}};
+
+constexpr const CvBitField& cvWordField(CvWordField field)
+{
+    return cvWordLayout[static_cast<size_t>(field)];
+}
+
+// In field order, no two fields overlap, and they end at bit 31.
+static_assert([] {
+    int next = 0;
+    for (size_t i = 0; i < cvWordLayout.size(); ++i) {
+        if (static_cast<size_t>(cvWordLayout[i].field) != i || cvWordLayout[i].shift < next) {
+            return false;
+        }
+        next = cvWordLayout[i].shift + cvWordLayout[i].width;
+    }
+    return next == 32;
+}());
 
 inline constexpr int64_t cvEventIndex(CvEvent e)
 {

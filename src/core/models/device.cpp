@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace vesk {
@@ -246,76 +247,90 @@ int64_t decodeUsbPortCount(const PayloadMap& map)
 
 ConfigSnapshot decodeConfigSnapshot(const PayloadMap& map)
 {
-    std::vector<Kind> kinds{Kind::integer, Kind::integer, Kind::boolean, Kind::boolean,
-                            Kind::boolean, Kind::integer, Kind::boolean};
-    const PayloadValue* versionValue = map.find(0);
+    const PayloadValue* versionValue = map.find(configField(ConfigField::schemaVersion).readKey);
     const int64_t announced =
         versionValue != nullptr && versionValue->isInteger() ? versionValue->toInteger() : 0;
-    if (announced > 1) {
-        kinds.push_back(Kind::integer); // 7
-    }
-    if (announced > 2) {
-        kinds.push_back(Kind::integer); // 8
-    }
-    if (announced > 3) {
-        kinds.insert(kinds.end(), {Kind::integer, Kind::integer, Kind::boolean}); // 9..11
-    }
-    if (announced > 4) {
-        kinds.push_back(Kind::integer); // 12
-    }
-    if (announced > 7) {
-        kinds.push_back(Kind::integer); // 13
-    }
-    if (announced > 8) {
-        kinds.push_back(Kind::boolean); // 14
-    }
-    if (announced > 9) {
-        kinds.push_back(Kind::integer); // 15
+    // The keys of the announced schema, each once: the single input of schemas 2 and 3 and the
+    // input mask of later ones share their key.
+    std::vector<Kind> kinds;
+    kinds.reserve(configFields.size());
+    for (const ConfigFieldInfo& info : configFields) {
+        if (info.readKey == int64_t(kinds.size()) &&
+            configFieldPresent(info.field, std::max<int64_t>(announced, 1))) {
+            kinds.push_back(info.kind);
+        }
     }
     checkSchema(map, kinds);
 
-    ConfigSnapshot c;
-    const int64_t schema = map.integer(0);
-    c.schemaVersion = schema;
-    c.revision = map.integer(1);
-    c.storageReady = map.boolean(3);
-    c.savedValid = map.boolean(4);
-    c.savedRevision = map.integer(5);
-    c.dirty = map.boolean(6);
+    const auto integer = [&map](ConfigField field) {
+        return map.integer(configField(field).readKey);
+    };
+    const auto boolean = [&map](ConfigField field) {
+        return map.boolean(configField(field).readKey);
+    };
+    const int64_t schema = integer(ConfigField::schemaVersion);
+    const auto present = [schema](ConfigField field) { return configFieldPresent(field, schema); };
 
-    if (schema >= 4) {
-        const int64_t source = map.integer(9);
-        c.midiInput = source <= 2 ? source : 2;
-        c.midiInputs = map.integer(7);
+    ConfigSnapshot c; // its defaults are what an older schema lacks
+    c.schemaVersion = schema;
+    c.revision = integer(ConfigField::revision);
+    c.storageReady = boolean(ConfigField::storageReady);
+    c.savedValid = boolean(ConfigField::savedValid);
+    c.savedRevision = integer(ConfigField::savedRevision);
+    c.dirty = boolean(ConfigField::dirty);
+
+    if (present(ConfigField::clockSource)) {
+        const int64_t source = integer(ConfigField::clockSource);
+        c.midiInput = source <= wire(ClockSource::trsMidi) ? source : wire(ClockSource::trsMidi);
+        c.midiInputs = integer(ConfigField::midiInputs);
         c.clockSource = source;
-        c.outputs = map.integer(10);
-        c.midiClockOut = map.boolean(11);
+        c.outputs = integer(ConfigField::outputs);
+        c.midiClockOut = boolean(ConfigField::midiClockOut);
     } else {
-        c.midiInput = schema >= 2 ? map.integer(7) : 2;
+        if (present(ConfigField::midiInput)) {
+            c.midiInput = integer(ConfigField::midiInput);
+        }
         // Refused before the mask is formed: a wild input must not become a wild shift.
-        if (c.midiInput < 0 || c.midiInput > 2) {
+        if (!configWriteInRange(ConfigField::midiInput, c.midiInput)) {
             schemaError();
         }
-        c.midiInputs = int64_t(1) << c.midiInput;
+        c.midiInputs = midiPortBit(c.midiInput);
         c.clockSource = c.midiInput;
-        c.outputs = 12;
-        c.midiClockOut = true;
     }
-    c.usbRole = schema >= 5 ? map.integer(12) : 1;
-    c.bleBufferMs = schema >= 3 ? map.integer(8) : 0;
-    c.linkSnap = schema >= 9 ? map.boolean(14) : true;
-    c.clockRatio = schema >= 8 ? map.integer(13) : 1;
-    c.internalBpm = schema >= 10 ? map.integer(15) : 120;
+    if (present(ConfigField::usbRole)) {
+        c.usbRole = integer(ConfigField::usbRole);
+    }
+    if (present(ConfigField::bleBufferMs)) {
+        c.bleBufferMs = integer(ConfigField::bleBufferMs);
+    }
+    if (present(ConfigField::linkSnap)) {
+        c.linkSnap = boolean(ConfigField::linkSnap);
+    }
+    if (present(ConfigField::clockRatio)) {
+        c.clockRatio = integer(ConfigField::clockRatio);
+    }
+    if (present(ConfigField::internalBpm)) {
+        c.internalBpm = integer(ConfigField::internalBpm);
+    }
 
-    const int64_t maxUsbRole = schema >= 6 ? 3 : 2;
-    const int64_t maxClockSource = schema >= 10 ? 5 : schema >= 7 ? 4 : 3;
-    const int64_t allowedOutputs = schema >= 11 ? (1 | 2 | 4 | 8) : (2 | 4 | 8);
-    if (c.internalBpm < 20 || c.internalBpm > 300 || schema < 1 || schema > newestConfigSchema ||
-        !isClockRatio(c.clockRatio) || c.usbRole < 1 || c.usbRole > maxUsbRole ||
-        c.midiInputs < 0 || c.midiInputs > 7 || c.clockSource < 0 ||
+    const auto inRange = [](ConfigField field, int64_t value) {
+        return value >= configField(field).lowest && value <= configField(field).highest;
+    };
+    const int64_t maxUsbRole =
+        wire(schema >= automaticUsbRoleSchema ? UsbRole::automatic : UsbRole::host);
+    const int64_t maxClockSource =
+        wire(schema >= internalClockSchema      ? ClockSource::internal
+             : schema >= abletonLinkClockSchema ? ClockSource::abletonLink
+                                                : ClockSource::clockIn);
+    const int64_t allowedOutputs =
+        schema >= bleMidiOutSchema ? allOutputs : allOutputs & ~wire(MidiPort::ble);
+    if (!inRange(ConfigField::internalBpm, c.internalBpm) ||
+        !inRange(ConfigField::schemaVersion, schema) || !isClockRatio(c.clockRatio) ||
+        !inRange(ConfigField::usbRole, c.usbRole) || c.usbRole > maxUsbRole ||
+        !inRange(ConfigField::midiInputs, c.midiInputs) || c.clockSource < 0 ||
         c.clockSource > maxClockSource || c.outputs < 0 || (c.outputs & ~allowedOutputs) != 0 ||
-        c.bleBufferMs < 0 || c.bleBufferMs > 250 || c.midiInput < 0 || c.midiInput > 2 ||
-        c.revision < 0 || c.savedRevision < 0) {
+        !inRange(ConfigField::bleBufferMs, c.bleBufferMs) ||
+        !inRange(ConfigField::midiInput, c.midiInput) || c.revision < 0 || c.savedRevision < 0) {
         schemaError();
     }
     return c;

@@ -154,23 +154,22 @@ PayloadValue I(int64_t v)
 
 ConfigSnapshot presetConfigSnapshot(const PresetSettings& s)
 {
+    const auto read = [](ConfigField field, PayloadValue value) -> PayloadMap::Entry {
+        return {configField(field).readKey, std::move(value)};
+    };
     const PayloadValue no = PayloadValue::boolean(false);
-    return decodeConfigSnapshot(PayloadMap{{0, I(newestConfigSchema)},
-                                           {1, I(0)},
-                                           {2, no},
-                                           {3, no},
-                                           {4, no},
-                                           {5, I(0)},
-                                           {6, no},
-                                           {7, I(s.midiInputs)},
-                                           {8, I(s.bleBufferMs)},
-                                           {9, I(s.clockSource)},
-                                           {10, I(s.outputs)},
-                                           {11, PayloadValue::boolean(s.midiClockOut)},
-                                           {12, I(1)},
-                                           {13, I(s.clockRatio)},
-                                           {14, PayloadValue::boolean(s.linkSnap)},
-                                           {15, I(s.internalBpm)}});
+    return decodeConfigSnapshot(PayloadMap{
+        read(ConfigField::schemaVersion, I(newestConfigSchema)), read(ConfigField::revision, I(0)),
+        read(ConfigField::unnamedFlag, no), read(ConfigField::storageReady, no),
+        read(ConfigField::savedValid, no), read(ConfigField::savedRevision, I(0)),
+        read(ConfigField::dirty, no), read(ConfigField::midiInputs, I(s.midiInputs)),
+        read(ConfigField::bleBufferMs, I(s.bleBufferMs)),
+        read(ConfigField::clockSource, I(s.clockSource)), read(ConfigField::outputs, I(s.outputs)),
+        read(ConfigField::midiClockOut, PayloadValue::boolean(s.midiClockOut)),
+        read(ConfigField::usbRole, I(wire(UsbRole::device))),
+        read(ConfigField::clockRatio, I(s.clockRatio)),
+        read(ConfigField::linkSnap, PayloadValue::boolean(s.linkSnap)),
+        read(ConfigField::internalBpm, I(s.internalBpm))});
 }
 
 void checkPresetSettingsAsSchema11(const PresetSettings& settings)
@@ -295,30 +294,34 @@ void checkPresetConfigGates(const ModuleConfigState& module, const PresetSetting
 {
     const int64_t s = module.schemaVersion;
     const PresetSettings& m = module.settings;
+    const auto present = [s](ConfigField field) { return configFieldPresent(field, s); };
     bool ok = true;
     if (routingDiffers(m, preset)) {
-        const bool singleInput = preset.clockSource >= 0 && preset.clockSource <= 2 &&
-                                 preset.midiInputs == (int64_t{1} << preset.clockSource) &&
+        // Schemas 2 and 3 take one input that is also the clock source, nothing else.
+        const bool singleInput = configWriteInRange(ConfigField::midiInput, preset.clockSource) &&
+                                 preset.midiInputs == midiPortBit(preset.clockSource) &&
                                  preset.outputs == m.outputs &&
                                  preset.midiClockOut == m.midiClockOut;
-        ok = s >= 4 || (s >= 2 && singleInput);
+        ok = present(ConfigField::clockSource) || (present(ConfigField::midiInput) && singleInput);
     }
-    if ((preset.outputs & 1) != 0 && s < 11) {
+    if ((preset.outputs & wire(MidiPort::ble)) != 0 && s < bleMidiOutSchema) {
         ok = false;
     }
-    if ((preset.clockSource == 5 || preset.internalBpm != m.internalBpm) && s < 10) {
+    if ((preset.clockSource == wire(ClockSource::internal) ||
+         preset.internalBpm != m.internalBpm) &&
+        !present(ConfigField::internalBpm)) {
         ok = false;
     }
-    if (preset.clockSource == 4 && s < 7) {
+    if (preset.clockSource == wire(ClockSource::abletonLink) && s < abletonLinkClockSchema) {
         ok = false;
     }
-    if (preset.bleBufferMs != m.bleBufferMs && s < 3) {
+    if (preset.bleBufferMs != m.bleBufferMs && !present(ConfigField::bleBufferMs)) {
         ok = false;
     }
-    if (preset.clockRatio != m.clockRatio && s < 8) {
+    if (preset.clockRatio != m.clockRatio && !present(ConfigField::clockRatio)) {
         ok = false;
     }
-    if (preset.linkSnap != m.linkSnap && s < 9) {
+    if (preset.linkSnap != m.linkSnap && !present(ConfigField::linkSnap)) {
         ok = false;
     }
     if (!ok) {
@@ -349,39 +352,43 @@ void checkPresetCvSupport(const DevicePreset& preset,
 std::optional<PayloadMap> presetConfigWrite(PresetWriteStep step, const ModuleConfigState& latest,
                                             const PresetSettings& preset)
 {
+    const auto write = [](ConfigField field, PayloadValue value) -> PayloadMap::Entry {
+        return {configField(field).writeKey, std::move(value)};
+    };
     const PresetSettings& m = latest.settings;
     switch (step) {
     case PresetWriteStep::tempo:
         if (preset.internalBpm == m.internalBpm) {
             return std::nullopt;
         }
-        return PayloadMap{{12, I(preset.internalBpm)}};
+        return PayloadMap{write(ConfigField::internalBpm, I(preset.internalBpm))};
     case PresetWriteStep::routing:
         if (!routingDiffers(m, preset)) {
             return std::nullopt;
         }
-        if (latest.schemaVersion > 3) {
-            return PayloadMap{{5, I(preset.midiInputs)},
-                              {6, I(preset.clockSource)},
-                              {7, I(preset.outputs)},
-                              {8, PayloadValue::boolean(preset.midiClockOut)}};
+        if (configFieldPresent(ConfigField::clockSource, latest.schemaVersion)) {
+            return PayloadMap{
+                write(ConfigField::midiInputs, I(preset.midiInputs)),
+                write(ConfigField::clockSource, I(preset.clockSource)),
+                write(ConfigField::outputs, I(preset.outputs)),
+                write(ConfigField::midiClockOut, PayloadValue::boolean(preset.midiClockOut))};
         }
-        return PayloadMap{{3, I(preset.clockSource)}};
+        return PayloadMap{write(ConfigField::midiInput, I(preset.clockSource))};
     case PresetWriteStep::bleBuffer:
         if (preset.bleBufferMs == m.bleBufferMs) {
             return std::nullopt;
         }
-        return PayloadMap{{4, I(preset.bleBufferMs)}};
+        return PayloadMap{write(ConfigField::bleBufferMs, I(preset.bleBufferMs))};
     case PresetWriteStep::linkSnap:
         if (preset.linkSnap == m.linkSnap) {
             return std::nullopt;
         }
-        return PayloadMap{{11, PayloadValue::boolean(preset.linkSnap)}};
+        return PayloadMap{write(ConfigField::linkSnap, PayloadValue::boolean(preset.linkSnap))};
     case PresetWriteStep::clockRatio:
         if (preset.clockRatio == m.clockRatio) {
             return std::nullopt;
         }
-        return PayloadMap{{10, I(preset.clockRatio)}};
+        return PayloadMap{write(ConfigField::clockRatio, I(preset.clockRatio))};
     }
     return std::nullopt;
 }

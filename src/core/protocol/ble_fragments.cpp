@@ -20,8 +20,7 @@ uint16_t readLe16(QByteArrayView bytes, qsizetype at)
 FragmentSequence::FragmentSequence(QByteArray frame, int64_t transferId,
                                    int64_t largestFragmentSize)
     : _frame(std::move(frame)), _transferId(transferId), _largest(largestFragmentSize)
-{
-}
+{}
 
 std::optional<QByteArray> FragmentSequence::next()
 {
@@ -60,8 +59,7 @@ FragmentSequence splitIntoFragments(QByteArray frame, int64_t transferId,
 
 FragmentAssembler::FragmentAssembler(std::shared_ptr<Clock> clock)
     : _clock(std::move(clock)), _startMicros(_clock->nowMicros())
-{
-}
+{}
 
 void FragmentAssembler::reset()
 {
@@ -121,12 +119,11 @@ std::optional<QByteArray> FragmentAssembler::addFragment(QByteArrayView fragment
     std::optional<qsizetype> expected;
     if (_received >= frameHeaderLength) {
         const QByteArrayView head(_buffer.data(), frameHeaderLength);
-        const qsizetype n = readLe16(head, 12);
-        if (head[0] != 'V' || head[1] != 'K' || uint8_t(head[14]) != frameHeaderLength ||
-            n > maxPayloadLength || _received > n + minFrameLength) {
+        const int length = peekFrameHeader(head)->frameLength();
+        if (!hasFrameMagic(head) || length > maxFrameLength || _received > length) {
             fail(expired);
         }
-        expected = n + minFrameLength;
+        expected = length;
     }
 
     if (flags & fragmentFlagLast) {

@@ -3,26 +3,42 @@
 #include "core/errors.h"
 #include "core/protocol/utf8.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vesk {
 
 namespace {
 
-const std::array<uint32_t, 256>& crcTable()
+// Slicing-by-16: table k maps a byte to its CRC contribution k bytes further on, so sixteen
+// bytes fold into the register with sixteen independent lookups instead of a chain of them.
+constexpr int crcSlices = 16;
+using CrcTables = std::array<std::array<uint32_t, 256>, crcSlices>;
+
+constexpr CrcTables makeCrcTables()
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit) {
-                c = (c & 1U) ? (c >> 1) ^ 0xEDB88320U : c >> 1;
-            }
-            t[i] = c;
+    CrcTables t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            c = (c & 1U) ? (c >> 1) ^ 0xEDB88320U : c >> 1;
         }
-        return t;
-    }();
-    return table;
+        t[0][i] = c;
+    }
+    for (int k = 1; k < crcSlices; ++k) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFU];
+        }
+    }
+    return t;
+}
+
+constexpr CrcTables crcTables = makeCrcTables();
+
+uint32_t load32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 uint8_t byteAt(QByteArrayView bytes, qsizetype i)
@@ -43,26 +59,58 @@ void writeLe32(char* out, uint32_t value)
     }
 }
 
-// A lone surrogate cannot be encoded as UTF-8.
-bool hasUnpairedSurrogate(const QString& text)
+// The UTF-8 length of a text; none when it holds a lone surrogate, which UTF-8 cannot carry.
+std::optional<qsizetype> utf8Length(const QString& text)
 {
+    const auto* u = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
+    qsizetype length = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 >= n) {
-                return true;
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= n || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) {
+                return std::nullopt;
             }
-            const char16_t next = text[i + 1].unicode();
-            if (next < 0xDC00 || next > 0xDFFF) {
-                return true;
-            }
+            length += 4;
             ++i;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return true;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        } else {
+            length += 3;
         }
     }
-    return false;
+    return length;
+}
+
+// Writes a text already checked by utf8Length.
+char* putUtf8(char* out, const QString& text)
+{
+    const auto* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        uint32_t c = u[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(u[++i]) - 0xDC00);
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 [[noreturn]] void cborError()
@@ -97,16 +145,15 @@ QByteArray encodeControlFrame(const ControlFrame& frame)
     }
     QByteArray out(n + minFrameLength, '\0');
     char* p = out.data();
-    p[0] = 'V';
-    p[1] = 'K';
-    p[2] = 1;
-    p[4] = static_cast<char>(frame.kind);
-    p[5] = static_cast<char>(frame.command);
-    p[6] = static_cast<char>(frame.status);
-    writeLe32(p + 8, static_cast<uint32_t>(frame.sequence));
-    p[12] = static_cast<char>(n & 0xFF);
-    p[13] = static_cast<char>(n >> 8);
-    p[14] = frameHeaderLength;
+    p[0] = frameMagic[0];
+    p[1] = frameMagic[1];
+    writeFrameField(p, FrameField::version, frameVersion);
+    writeFrameField(p, FrameField::kind, uint32_t(frame.kind));
+    writeFrameField(p, FrameField::command, uint32_t(frame.command));
+    writeFrameField(p, FrameField::status, uint32_t(frame.status));
+    writeFrameField(p, FrameField::sequence, uint32_t(frame.sequence));
+    writeFrameField(p, FrameField::payloadLength, uint32_t(n));
+    writeFrameField(p, FrameField::headerLength, frameHeaderLength);
     if (n > 0) {
         std::copy(frame.payload.cbegin(), frame.payload.cend(), p + frameHeaderLength);
     }
@@ -123,20 +170,22 @@ ControlFrame decodeControlFrame(QByteArrayView bytes)
     if (length > maxFrameLength) {
         throwProtocolError(QStringLiteral("length"));
     }
-    if (bytes[0] != 'V' || bytes[1] != 'K' || byteAt(bytes, 7) != 0 ||
-        byteAt(bytes, 14) != frameHeaderLength || byteAt(bytes, 15) != 0) {
+    const char* h = bytes.data();
+    if (!hasFrameMagic(bytes) || readFrameField(h, FrameField::statusReserved) != 0 ||
+        readFrameField(h, FrameField::headerReserved) != 0) {
         throwProtocolError(QStringLiteral("header"));
     }
-    if (byteAt(bytes, 2) != 1 || byteAt(bytes, 3) != 0) {
+    if (readFrameField(h, FrameField::version) != frameVersion ||
+        readFrameField(h, FrameField::versionReserved) != 0) {
         throwProtocolError(QStringLiteral("version"));
     }
     ControlFrame frame;
-    frame.kind = byteAt(bytes, 4);
-    frame.command = byteAt(bytes, 5);
-    frame.status = byteAt(bytes, 6);
-    frame.sequence = readLe32(bytes, 8);
+    frame.kind = readFrameField(h, FrameField::kind);
+    frame.command = readFrameField(h, FrameField::command);
+    frame.status = readFrameField(h, FrameField::status);
+    frame.sequence = readFrameField(h, FrameField::sequence);
     checkFrameHeader(frame.kind, frame.command, frame.status, frame.sequence);
-    const qsizetype n = qsizetype(byteAt(bytes, 12)) | qsizetype(byteAt(bytes, 13)) << 8;
+    const qsizetype n = readFrameField(h, FrameField::payloadLength);
     if (n > maxPayloadLength) {
         throwProtocolError(QStringLiteral("length"));
     }
@@ -155,12 +204,22 @@ ControlFrame decodeControlFrame(QByteArrayView bytes)
 
 uint32_t crc32Prefix(QByteArrayView bytes, qsizetype count)
 {
-    const auto& table = crcTable();
-    const qsizetype end = std::min(count, bytes.size());
+    const auto& t = crcTables;
+    qsizetype n = std::max<qsizetype>(0, std::min(count, bytes.size()));
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     uint32_t crc = 0xFFFFFFFFU;
-    for (qsizetype i = 0; i < end; ++i) {
-        crc = (crc >> 8) ^ table[(crc ^ p[i]) & 0xFFU];
+    for (; n >= crcSlices; n -= crcSlices, p += crcSlices) {
+        const uint32_t a = load32(p) ^ crc;
+        const uint32_t b = load32(p + 4);
+        const uint32_t c = load32(p + 8);
+        const uint32_t d = load32(p + 12);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    }
+    for (; n > 0; --n, ++p) {
+        crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFFU];
     }
     return ~crc;
 }
@@ -172,35 +231,54 @@ uint32_t frameCrc(QByteArrayView bytes)
 
 // --- CBOR ---
 
-void arg(QByteArray& out, uint8_t major, int64_t argument)
+namespace {
+
+// The longest head: an initial byte and a four-byte argument.
+constexpr int maxHeadLength = 5;
+
+// Writes a head in its shortest form; the caller has checked the argument and the room.
+char* putHead(char* out, uint8_t major, uint32_t argument)
+{
+    const auto lead = static_cast<uint8_t>(major << 5);
+    if (argument <= 23) {
+        *out++ = static_cast<char>(lead | argument);
+        return out;
+    }
+    int width;
+    if (argument <= 0xFF) {
+        width = 1;
+        *out++ = static_cast<char>(lead | 24);
+    } else if (argument <= 0xFFFF) {
+        width = 2;
+        *out++ = static_cast<char>(lead | 25);
+    } else {
+        width = 4;
+        *out++ = static_cast<char>(lead | 26);
+    }
+    for (int i = width - 1; i >= 0; --i) {
+        *out++ = static_cast<char>((argument >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+uint32_t checkedArgument(int64_t argument)
 {
     if (argument < 0 || argument > 0xFFFFFFFFLL) {
         cborError();
     }
-    const auto lead = static_cast<uint8_t>(major << 5);
-    if (argument <= 23) {
-        out.append(static_cast<char>(lead | argument));
-        return;
-    }
-    int width;
-    uint8_t info;
-    if (argument <= 0xFF) {
-        width = 1;
-        info = 24;
-    } else if (argument <= 0xFFFF) {
-        width = 2;
-        info = 25;
-    } else {
-        width = 4;
-        info = 26;
-    }
-    out.append(static_cast<char>(lead | info));
-    for (int i = width - 1; i >= 0; --i) {
-        out.append(static_cast<char>((argument >> (8 * i)) & 0xFF));
-    }
+    return static_cast<uint32_t>(argument);
 }
 
-CborHead read(QByteArrayView payload, qsizetype& cursor)
+} // namespace
+
+void appendCborHead(QByteArray& out, uint8_t major, int64_t argument)
+{
+    const uint32_t value = checkedArgument(argument);
+    char head[maxHeadLength];
+    out.append(head, putHead(head, major, value) - head);
+}
+
+CborHead readCborHead(QByteArrayView payload, qsizetype& cursor)
 {
     if (cursor >= payload.size()) {
         cborError();
@@ -244,57 +322,69 @@ CborHead read(QByteArrayView payload, qsizetype& cursor)
 
 QByteArray encodePayloadMap(const PayloadMap& map)
 {
-    if (map.size() > maxPayloadEntries) {
+    const size_t count = map.size();
+    if (count > maxPayloadEntries) {
         cborError();
     }
-    std::vector<const PayloadMap::Entry*> sorted;
-    sorted.reserve(map.size());
+    // Keys in ascending order; maps are mostly built in order already, so insertion sort.
+    std::array<const PayloadMap::Entry*, maxPayloadEntries> sorted{};
+    size_t filled = 0;
     for (const auto& entry : map) {
-        sorted.push_back(&entry);
+        size_t at = filled++;
+        while (at > 0 && sorted[at - 1]->first > entry.first) {
+            sorted[at] = sorted[at - 1];
+            --at;
+        }
+        sorted[at] = &entry;
     }
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
 
-    QByteArray out;
-    out.reserve(64);
-    arg(out, uint8_t(CborMajor::map), int64_t(map.size()));
-    for (const auto* entry : sorted) {
-        arg(out, uint8_t(CborMajor::unsignedInt), entry->first);
-        const PayloadValue& value = entry->second;
+    // Built in place. A head or a bool may run past the payload limit into the slack; the
+    // next step refuses it. A text is checked before it is written.
+    std::array<char, maxPayloadLength + 2 * maxHeadLength> buffer;
+    char* const begin = buffer.data();
+    char* const limit = begin + maxPayloadLength;
+    char* out = putHead(begin, uint8_t(CborMajor::map), uint32_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        const auto& [key, value] = *sorted[i];
+        out = putHead(out, uint8_t(CborMajor::unsignedInt), checkedArgument(key));
+        if (out > limit) {
+            cborError();
+        }
         switch (value.kind()) {
         case PayloadValue::Kind::boolean:
-            out.append(value.toBool() ? '\xF5' : '\xF4');
+            *out++ = value.toBool() ? '\xF5' : '\xF4';
             break;
         case PayloadValue::Kind::integer: {
             const int64_t v = value.toInteger();
             if (v < -2147483648LL) {
                 cborError();
             }
-            if (v >= 0) {
-                arg(out, uint8_t(CborMajor::unsignedInt), v);
-            } else {
-                arg(out, uint8_t(CborMajor::negativeInt), -1 - v);
-            }
+            out = v >= 0 ? putHead(out, uint8_t(CborMajor::unsignedInt), checkedArgument(v))
+                         : putHead(out, uint8_t(CborMajor::negativeInt), uint32_t(-1 - v));
             break;
         }
         case PayloadValue::Kind::text: {
-            if (hasUnpairedSurrogate(value.toText())) {
+            const QString& text = value.toText();
+            const std::optional<qsizetype> length = utf8Length(text);
+            if (!length || *length > maxPayloadLength) {
                 cborError();
             }
-            const QByteArray utf8 = value.toText().toUtf8();
-            if (utf8.size() > maxPayloadLength) {
+            out = putHead(out, uint8_t(CborMajor::text), uint32_t(*length));
+            if (*length > limit - out) {
                 cborError();
             }
-            arg(out, uint8_t(CborMajor::text), utf8.size());
-            out.append(utf8);
+            out = putUtf8(out, text);
             break;
         }
         }
-        if (out.size() > maxPayloadLength) {
+        if (out > limit) {
             cborError();
         }
     }
-    return out;
+    if (out > limit) {
+        cborError();
+    }
+    return QByteArray(begin, out - begin);
 }
 
 PayloadMap decodePayloadMap(QByteArrayView payload)
@@ -303,34 +393,35 @@ PayloadMap decodePayloadMap(QByteArrayView payload)
         cborError();
     }
     qsizetype cursor = 0;
-    const CborHead mapHead = read(payload, cursor);
+    const CborHead mapHead = readCborHead(payload, cursor);
     if (mapHead.major != uint8_t(CborMajor::map) || mapHead.argument > maxPayloadEntries) {
         cborError();
     }
     PayloadMap result;
+    result.reserve(size_t(mapHead.argument));
     int64_t previousKey = -1;
     for (int64_t i = 0; i < mapHead.argument; ++i) {
-        const CborHead key = read(payload, cursor);
+        const CborHead key = readCborHead(payload, cursor);
         if (key.major != uint8_t(CborMajor::unsignedInt) || key.argument <= previousKey) {
             cborError();
         }
         previousKey = key.argument;
-        const CborHead head = read(payload, cursor);
+        const CborHead head = readCborHead(payload, cursor);
         switch (head.major) {
         case uint8_t(CborMajor::unsignedInt):
-            result.insert(key.argument, PayloadValue::integer(head.argument));
+            result.appendAscending(key.argument, PayloadValue::integer(head.argument));
             break;
         case uint8_t(CborMajor::negativeInt):
             if (head.argument > 0x7FFFFFFF) {
                 cborError();
             }
-            result.insert(key.argument, PayloadValue::integer(-1 - head.argument));
+            result.appendAscending(key.argument, PayloadValue::integer(-1 - head.argument));
             break;
         case uint8_t(CborMajor::simple):
             if (head.argument == 20) {
-                result.insert(key.argument, PayloadValue::boolean(false));
+                result.appendAscending(key.argument, PayloadValue::boolean(false));
             } else if (head.argument == 21) {
-                result.insert(key.argument, PayloadValue::boolean(true));
+                result.appendAscending(key.argument, PayloadValue::boolean(true));
             } else {
                 cborError();
             }
@@ -344,7 +435,7 @@ PayloadMap decodePayloadMap(QByteArrayView payload)
                 cborError();
             }
             cursor += head.argument;
-            result.insert(key.argument, PayloadValue::text(std::move(*text)));
+            result.appendAscending(key.argument, PayloadValue::text(std::move(*text)));
             break;
         }
         default:

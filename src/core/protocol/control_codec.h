@@ -2,6 +2,7 @@
 // The control protocol's wire forms: the checksummed control frame and the CBOR subset of its
 // payload maps. Pure functions; every malformed input raises ProtocolException.
 
+#include "core/protocol/frame_layout.h"
 #include "core/protocol/payload_map.h"
 
 #include <QByteArray>
@@ -13,15 +14,7 @@
 
 namespace vesk {
 
-inline constexpr int frameHeaderLength = 16;
-inline constexpr int frameTrailerLength = 4;
-inline constexpr int maxPayloadLength = 256;
-inline constexpr int minFrameLength = frameHeaderLength + frameTrailerLength;
-inline constexpr int maxFrameLength = minFrameLength + maxPayloadLength;
 inline constexpr int maxPayloadEntries = 16;
-
-inline constexpr uint8_t frameKindRequest = 1;
-inline constexpr uint8_t frameKindResponse = 2;
 
 struct ControlFrame {
     int64_t kind = frameKindRequest;
@@ -54,9 +47,9 @@ struct CborHead {
 };
 
 // Appends a head in its shortest form.
-void arg(QByteArray& out, uint8_t major, int64_t argument);
+void appendCborHead(QByteArray& out, uint8_t major, int64_t argument);
 // Reads one head at `cursor` and advances it.
-CborHead read(QByteArrayView payload, qsizetype& cursor);
+CborHead readCborHead(QByteArrayView payload, qsizetype& cursor);
 
 QByteArray encodePayloadMap(const PayloadMap& map);
 PayloadMap decodePayloadMap(QByteArrayView payload);

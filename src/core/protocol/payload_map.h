@@ -58,6 +58,12 @@ public:
     bool contains(int64_t key) const { return find(key) != nullptr; }
     const PayloadValue* find(int64_t key) const;
     void remove(int64_t key);
+    void reserve(size_t entries) { _entries.reserve(entries); }
+    // For a decoder that has checked the keys ascend: appends without looking for the key.
+    void appendAscending(int64_t key, PayloadValue value)
+    {
+        _entries.emplace_back(key, std::move(value));
+    }
 
     size_t size() const { return _entries.size(); }
     bool isEmpty() const { return _entries.empty(); }

@@ -64,7 +64,8 @@ TEST_F(SessionTest, OperationsRunInCallOrderOneAtATimeEvenWhenOneFails)
 {
     open();
     SharedCompletion<void> first, second, third;
-    transport->push(ScriptedReply::withStatus(5).heldBy(first));
+    transport->push(
+        ScriptedReply::withStatus(statusCode(ReplyStatus::storageFailed)).heldBy(first));
     transport->push(ScriptedReply::ok(capabilitiesMap()).heldBy(second));
     transport->push(ScriptedReply::ok({{0, I(1)}}).heldBy(third));
     auto a = session->readConfig();
@@ -85,7 +86,7 @@ TEST_F(SessionTest, OperationsRunInCallOrderOneAtATimeEvenWhenOneFails)
     drainEvents();
     EXPECT_EQ(session->pendingRequests(), 0);
 
-    EXPECT_EQ(commandCode([&] { run(std::move(a)); }), 5);
+    EXPECT_EQ(commandCode([&] { run(std::move(a)); }), statusCode(ReplyStatus::storageFailed));
     EXPECT_EQ(run(std::move(b)), DeviceCapabilities::fromMap(capabilitiesMap()));
     EXPECT_EQ(run(std::move(c)), BleMidiStatus::discoverable);
     EXPECT_EQ(sentCommands(), (std::vector<int64_t>{3, 2, 23}));
@@ -165,12 +166,12 @@ TEST_F(SessionTest, RepliesThatDoNotBelongToTheRequestOrAreMalformedLeaveTheSess
 TEST_F(SessionTest, ErrorRepliesCarryTheirCodeAndDecodedDetails)
 {
     open();
-    transport->push(ScriptedReply::withStatus(3, configMap(11, 9)));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::refused), configMap(11, 9)));
     try {
         run(session->saveConfig(5));
         FAIL() << "a refused save must fail";
     } catch (const CommandException& e) {
-        EXPECT_EQ(e.code(), 3);
+        EXPECT_EQ(e.status(), ReplyStatus::refused);
         EXPECT_EQ(decodeConfigSnapshot(e.details()).revision, 9);
     }
     EXPECT_EQ(session->sessionId(), 7) << "only status 8 forgets the identifier";
@@ -184,6 +185,50 @@ TEST_F(SessionTest, CommandNumbersOutsideTheTableAreNeverSent)
                       [s = session, command] { return s->sendCommand(command); })),
                   "ProtocolException: argument")
             << command;
+    }
+    EXPECT_TRUE(transport->sent().empty());
+}
+
+namespace {
+PayloadMap anyMap(const PayloadMap& map)
+{
+    return map;
+}
+} // namespace
+
+// A command sent by a path its table row does not list would reach the module malformed (a
+// session-checked write without the identifier, a map where a chunk belongs): refused here.
+TEST_F(SessionTest, ACommandGoesOutOnlyByAPathItsTableRowLists)
+{
+    open();
+    using Send = std::function<QCoro::Task<PayloadMap>(std::shared_ptr<DeviceSession>)>;
+    const std::vector<std::pair<const char*, Send>> cases = {
+        {"write configuration without the session identifier",
+         [](auto s) { return s->sendCommand(commandNumber(Command::writeConfig)); }},
+        {"device information with a session identifier",
+         [](auto s) { return s->sendSessionCommand(commandNumber(Command::deviceInfo)); }},
+        {"a map command as a raw payload",
+         [](auto s) {
+             return s->transact(commandNumber(Command::readConfig), QByteArray("\xA0"));
+         }},
+        {"a session-checked write probed as optional",
+         [](std::shared_ptr<DeviceSession> s) -> QCoro::Task<PayloadMap> {
+             auto reply = co_await s->tryCommand<PayloadMap>(commandNumber(Command::writeCvGamepad),
+                                                             &anyMap);
+             co_return reply.value_or(PayloadMap{});
+         }},
+        {"a plain read asked once per connection",
+         [](std::shared_ptr<DeviceSession> s) -> QCoro::Task<PayloadMap> {
+             auto reply = co_await s->requestIfSupportedUnqueued<PayloadMap>(
+                 commandNumber(Command::readConfig), &anyMap);
+             co_return reply.value_or(PayloadMap{});
+         }},
+    };
+    for (const auto& [name, send] : cases) {
+        EXPECT_EQ(failure(session->runSerialized<PayloadMap>(
+                      [s = session, send = send] { return send(s); })),
+                  "ProtocolException: argument")
+            << name;
     }
     EXPECT_TRUE(transport->sent().empty());
 }
@@ -211,8 +256,9 @@ TEST_F(SessionTest, SessionCommandsCarryTheIdentifierAndReadItAgainAfterARestart
     EXPECT_EQ(lastMap().integer(2), 7) << "the identifier replaces a key 2 of the caller's own";
     EXPECT_TRUE(lastMap().boolean(11));
 
-    transport->push(ScriptedReply::withStatus(8));
-    EXPECT_EQ(commandCode([&] { run(session->writeLinkSnap(true, 5)); }), 8);
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::sessionInvalid)));
+    EXPECT_EQ(commandCode([&] { run(session->writeLinkSnap(true, 5)); }),
+              statusCode(ReplyStatus::sessionInvalid));
     EXPECT_EQ(session->sessionId(), std::nullopt);
 
     transport->clearSent();
@@ -227,13 +273,15 @@ TEST_F(SessionTest, SessionCommandsCarryTheIdentifierAndReadItAgainAfterARestart
 TEST_F(SessionTest, AnOptionalCommandTheModuleDoesNotKnowIsAskedOncePerConnection)
 {
     open();
-    transport->push(ScriptedReply::withStatus(2));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::unknownCommand)));
     EXPECT_EQ(run(session->readLinkStatus()), std::nullopt);
     EXPECT_EQ(run(session->readLinkStatus()), std::nullopt);
     EXPECT_EQ(sentCommands(), (std::vector<int64_t>{9}));
 
-    transport->push(ScriptedReply::withStatus(6));
-    EXPECT_EQ(commandCode([&] { run(session->readOtaStatus()); }), 6) << "other refusals propagate";
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::notReady)));
+    EXPECT_EQ(commandCode([&] { run(session->readOtaStatus()); }),
+              statusCode(ReplyStatus::notReady))
+        << "other refusals propagate";
     transport->push(ScriptedReply::ok({{0, I(1)}}));
     EXPECT_EQ(failure(session->readOtaStatus()), "ProtocolException: schema")
         << "decode errors propagate";
@@ -252,7 +300,7 @@ TEST_F(SessionTest, AnOptionalCommandTheModuleDoesNotKnowIsAskedOncePerConnectio
 TEST_F(SessionTest, TryCommandLeavesTheUnsupportedSetAlone)
 {
     open();
-    transport->push(ScriptedReply::withStatus(2));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::unknownCommand)));
     const auto result = run(session->runSerialized<std::optional<int64_t>>([s = session] {
         return s->tryCommand<int64_t>(commandNumber(Command::readCvBasic), &decodeUsbPortCount);
     }));
@@ -263,7 +311,8 @@ TEST_F(SessionTest, TryCommandLeavesTheUnsupportedSetAlone)
 TEST_F(SessionTest, ConfirmationPollsEvery500msAndTellsTheCallerOnce)
 {
     for (int i = 0; i < 3; ++i) {
-        transport->push(ScriptedReply::withStatus(7, awaitingConfirmation));
+        transport->push(
+            ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
     }
     transport->push(ScriptedReply::ok(deviceInfoMap("0.2.48", 11)));
     std::vector<bool> seen;
@@ -280,7 +329,8 @@ TEST_F(SessionTest, ConfirmationPollsEvery500msAndTellsTheCallerOnce)
 
 TEST_F(SessionTest, ConfirmationGivesUpAfterThirtySecondsAndCloses)
 {
-    transport->answer(1, ScriptedReply::withStatus(7, awaitingConfirmation));
+    transport->answer(
+        1, ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
     std::vector<bool> seen;
     const int64_t started = clock->nowMicros();
     EXPECT_EQ(
@@ -299,8 +349,10 @@ TEST_F(SessionTest, ConfirmationGivesUpAfterThirtySecondsAndCloses)
 
 TEST_F(SessionTest, WithoutACallbackTheFirstUnconfirmedReplyFailsTheOpen)
 {
-    transport->push(ScriptedReply::withStatus(7, awaitingConfirmation));
-    EXPECT_EQ(commandCode([&] { run(session->confirmDeviceSession()); }), 7);
+    transport->push(
+        ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
+    EXPECT_EQ(commandCode([&] { run(session->confirmDeviceSession()); }),
+              statusCode(ReplyStatus::rejected));
     EXPECT_EQ(transport->sent().size(), 1u);
     EXPECT_EQ(transport->closeCalls, 1);
     EXPECT_FALSE(session->isConnected());
@@ -309,7 +361,7 @@ TEST_F(SessionTest, WithoutACallbackTheFirstUnconfirmedReplyFailsTheOpen)
 TEST_F(SessionTest, ARejectionThatIsNotAboutConfirmationFailsAtOnce)
 {
     std::vector<bool> seen;
-    transport->push(ScriptedReply::withStatus(7, {{0, B(false)}}));
+    transport->push(ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), {{0, B(false)}}));
     EXPECT_EQ(commandCode([&] {
                   run(session->confirmDeviceSession([&seen](bool w) { seen.push_back(w); }));
               }),
@@ -320,7 +372,8 @@ TEST_F(SessionTest, ARejectionThatIsNotAboutConfirmationFailsAtOnce)
 
 TEST_F(SessionTest, LosingTheConnectionWhileWaitingForConfirmationEndsTheWait)
 {
-    transport->answer(1, ScriptedReply::withStatus(7, awaitingConfirmation));
+    transport->answer(
+        1, ScriptedReply::withStatus(statusCode(ReplyStatus::rejected), awaitingConfirmation));
     std::vector<bool> seen;
     auto task = session->confirmDeviceSession([&seen](bool w) { seen.push_back(w); });
     drainEvents();

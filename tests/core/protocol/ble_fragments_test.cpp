@@ -84,10 +84,8 @@ TEST(FragmentSplit, RejectsBadArgumentsWhenTheFirstFragmentIsAsked)
         int64_t largest;
     };
     const std::vector<Case> cases = {
-        {"empty frame", {}, 1, 20},
-        {"277-byte frame", QByteArray(277, 'x'), 1, 20},
-        {"transfer 0", frameOf(0), 0, 20},
-        {"transfer 65536", frameOf(0), 65536, 20},
+        {"empty frame", {}, 1, 20},        {"277-byte frame", QByteArray(277, 'x'), 1, 20},
+        {"transfer 0", frameOf(0), 0, 20}, {"transfer 65536", frameOf(0), 65536, 20},
         {"largest 6", frameOf(0), 1, 6},
     };
     for (const auto& c : cases) {
@@ -172,7 +170,8 @@ TEST_F(Assembler, RejectsOutOfOrderAndMalformedFragments)
         {"last flag on incomplete frame", {parts[0], fragment(2, 4, 14, frame.mid(14, 14))}},
         {"complete frame without last flag",
          {fragment(1, 4, 0, frame.left(40)), fragment(0, 4, 40, frame.mid(40))}},
-        {"more than the frame", {fragment(1, 4, 0, frame.left(40)), fragment(2, 4, 40, frame.mid(40) + "x")}},
+        {"more than the frame",
+         {fragment(1, 4, 0, frame.left(40)), fragment(2, 4, 40, frame.mid(40) + "x")}},
         {"6-byte notification", {fragment(1, 4, 0, {})}},
         {"flags 4", {fragment(4, 4, 0, frame.left(14))}},
         {"version 2", {fragment(1, 4, 0, frame.left(14), 2)}},

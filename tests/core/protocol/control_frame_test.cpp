@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <random>
 
 using namespace vesk;
 
@@ -68,7 +69,11 @@ TEST(ControlFrame, RoundTripsEveryField)
 TEST(ControlFrame, WireLayoutIsLittleEndian)
 {
     const QByteArray bytes = encodeControlFrame({frameKindRequest, 9, 0, 0x01020304, "ab"});
-    const QByteArray head = QByteArray::fromHex("564b0100" "01090000" "04030201" "0200" "1000");
+    const QByteArray head = QByteArray::fromHex("564b0100"
+                                                "01090000"
+                                                "04030201"
+                                                "0200"
+                                                "1000");
     EXPECT_EQ(bytes.left(16), head);
     EXPECT_EQ(bytes.mid(16, 2), QByteArray("ab"));
     const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), 18));
@@ -90,6 +95,28 @@ TEST(ControlFrame, CrcMatchesReferenceImplementation)
         EXPECT_EQ(crc32Prefix(data, count), expected) << count;
     }
     EXPECT_EQ(crc32Prefix(QByteArray("123456789"), 9), 0xCBF43926U);
+}
+
+// The sliced loop and its byte-wise tail must agree with zlib for every length and start, so
+// random buffers are cut at random unaligned offsets.
+TEST(ControlFrame, CrcMatchesZlibOverRandomBuffers)
+{
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 600);
+    std::uniform_int_distribution<int> start(0, 15);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray data(length(random) + 16, Qt::Uninitialized);
+        for (char& b : data) {
+            b = char(byte(random));
+        }
+        const qsizetype from = start(random);
+        const QByteArrayView view = QByteArrayView(data).sliced(from);
+        const qsizetype count = std::uniform_int_distribution<qsizetype>(0, view.size())(random);
+        const uint32_t expected =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(view.data()), uInt(count)));
+        ASSERT_EQ(crc32Prefix(view, count), expected) << "length " << count << " from " << from;
+    }
 }
 
 TEST(ControlFrame, DecodeRejectsMalformedFrames)
@@ -188,9 +215,7 @@ TEST(ControlFrame, DecodeRejectsMalformedFrames)
              return b.left(276);
          },
          "length"},
-        {"one byte short",
-         [&] { return good.left(good.size() - 1); },
-         "truncated"},
+        {"one byte short", [&] { return good.left(good.size() - 1); }, "truncated"},
         {"one byte long", [&] { return good + 'z'; }, "length"},
         {"flipped payload bit",
          [&] {

@@ -44,10 +44,17 @@ TEST(PayloadCodec, EncodesInShortestFormWithSortedKeys)
         const char* hex;
     };
     const std::vector<Case> cases = {
-        {23, "17"},         {24, "1818"},          {255, "18ff"},
-        {256, "190100"},    {65535, "19ffff"},     {65536, "1a00010000"},
-        {0xFFFFFFFF, "1affffffff"}, {-1, "20"},    {-24, "37"},
-        {-25, "3818"},      {-2147483648LL, "3a7fffffff"},
+        {23, "17"},
+        {24, "1818"},
+        {255, "18ff"},
+        {256, "190100"},
+        {65535, "19ffff"},
+        {65536, "1a00010000"},
+        {0xFFFFFFFF, "1affffffff"},
+        {-1, "20"},
+        {-24, "37"},
+        {-25, "3818"},
+        {-2147483648LL, "3a7fffffff"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodePayloadMap({{0, I(c.value)}}).toHex(), QByteArray("a100") + c.hex)
@@ -100,8 +107,11 @@ TEST(PayloadCodec, EncodeRejectsValuesOutsideTheSubset)
 
 TEST(PayloadCodec, DecodesEveryValueKind)
 {
-    const PayloadMap map = decodePayloadMap(QByteArray::fromHex("a4" "0018ff" "013a7fffffff"
-                                                                "02f5" "0362c3a9"));
+    const PayloadMap map = decodePayloadMap(QByteArray::fromHex("a4"
+                                                                "0018ff"
+                                                                "013a7fffffff"
+                                                                "02f5"
+                                                                "0362c3a9"));
     const PayloadMap expected{{0, I(255)},
                               {1, I(-2147483648LL)},
                               {2, PayloadValue::boolean(true)},
@@ -136,6 +146,12 @@ TEST(PayloadCodec, DecodeRejectsMalformedPayloads)
         {"255 in the 2-byte form", "a1001900ff", "cbor"},
         {"65535 in the 4-byte form", "a1001a0000ffff", "cbor"},
         {"8-byte argument", "a1001b0000000000000001", "cbor"},
+        {"reserved information 28", "a1001c", "cbor"},
+        {"reserved information 29", "a1001d", "cbor"},
+        {"reserved information 30", "a1001e", "cbor"},
+        {"reserved information 28 in the map head", "bc", "cbor"},
+        // Refused from the head alone: nothing is sized by a length the payload cannot hold.
+        {"text declaring 2^32 - 15 bytes", "a1007afffffff1 6162", "cbor"},
         {"indefinite map", "bf", "cbor"},
         {"keys descending", "a20100 0000", "cbor"},
         {"key repeated", "a20000 0001", "cbor"},
@@ -174,12 +190,12 @@ TEST(PayloadCodec, HeadReaderAdvancesTheCursor)
 {
     const QByteArray bytes = QByteArray::fromHex("1a0001000017");
     qsizetype cursor = 0;
-    const CborHead first = read(bytes, cursor);
+    const CborHead first = readCborHead(bytes, cursor);
     EXPECT_EQ(first.major, 0);
     EXPECT_EQ(first.argument, 65536);
     EXPECT_EQ(cursor, 5);
-    EXPECT_EQ(read(bytes, cursor).argument, 23);
-    EXPECT_THROW(read(bytes, cursor), ProtocolException);
+    EXPECT_EQ(readCborHead(bytes, cursor).argument, 23);
+    EXPECT_THROW(readCborHead(bytes, cursor), ProtocolException);
 }
 
 TEST(PayloadCodec, SchemaCheck)
@@ -197,7 +213,6 @@ TEST(PayloadCodec, SchemaCheck)
     EXPECT_EQ(reason({{0, PayloadValue::boolean(true)}}), "schema");
     EXPECT_EQ(reason({{0, PayloadValue::boolean(true)}, {2, I(7)}}), "schema");
     EXPECT_EQ(reason({{0, I(1)}, {1, I(7)}}), "schema");
-    EXPECT_EQ(reason({{0, PayloadValue::boolean(true)}, {1, PayloadValue::text("7")}}),
-              "schema");
+    EXPECT_EQ(reason({{0, PayloadValue::boolean(true)}, {1, PayloadValue::text("7")}}), "schema");
     EXPECT_EQ(reason({{0, PayloadValue::boolean(true)}, {1, I(7)}, {2, I(1)}}), "schema");
 }

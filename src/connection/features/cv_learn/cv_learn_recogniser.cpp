@@ -1,6 +1,7 @@
 #include "connection/features/cv_learn/cv_learn_recogniser.h"
 
 #include "core/errors.h"
+#include "core/models/device.h"
 
 #include <algorithm>
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr int64_t startStatus = 0xFA;
 constexpr int64_t stopStatus = 0xFC;
+// Start and stop that Ableton Link drives arrive from this source.
+constexpr int64_t linkMessageSource = 3;
 
 CvAssignment channelAssignment(CvEvent event, const CvLearnMessage& m, int64_t parameter,
                                CvSmooth smoothing, int64_t voice)
@@ -28,13 +31,16 @@ CvAssignment channelAssignment(CvEvent event, const CvLearnMessage& m, int64_t p
 // the internal clock.
 std::optional<int64_t> clockMessageSource(int64_t clockSource)
 {
-    if (clockSource >= 0 && clockSource <= 2) {
-        return clockSource;
+    switch (static_cast<ClockSource>(clockSource)) {
+    case ClockSource::bleMidi:
+    case ClockSource::usbMidi:
+    case ClockSource::trsMidi:
+        return clockSource; // the message's source number is the clock source's
+    case ClockSource::abletonLink:
+        return linkMessageSource;
+    default:
+        return std::nullopt;
     }
-    if (clockSource == 4) {
-        return 3;
-    }
-    return std::nullopt;
 }
 
 // Module times are milliseconds modulo 2^32.

@@ -1,6 +1,7 @@
 #include "connection/data/transports/mock/mock_device.h"
 
 #include "core/errors.h"
+#include "core/models/device.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/control_codec.h"
 
@@ -66,9 +67,29 @@ bool isBoolAt(const PayloadMap& map, int64_t key)
     return v != nullptr && v->isBool();
 }
 
-bool isValidClockRatio(int64_t r)
+int64_t writeKey(ConfigField field)
 {
-    return (r >= -8 && r <= -2) || (r >= 1 && r <= 8);
+    return configField(field).writeKey;
+}
+
+// A setting entry of a write request within its value rule.
+bool isSettingAt(const PayloadMap& map, ConfigField field)
+{
+    if (configField(field).kind == PayloadValue::Kind::boolean) {
+        return isBoolAt(map, writeKey(field));
+    }
+    const auto v = intAt(map, writeKey(field));
+    return v && configWriteInRange(field, *v);
+}
+
+// The keys of a write of command 4: revision, session identifier and one group of settings.
+bool isWriteOf(const PayloadMap& map, std::initializer_list<ConfigField> fields)
+{
+    if (map.size() != fields.size() + 2 || !map.contains(0) || !map.contains(sessionIdKey)) {
+        return false;
+    }
+    return std::all_of(fields.begin(), fields.end(),
+                       [&](ConfigField f) { return isSettingAt(map, f); });
 }
 
 uint32_t low32(int64_t v)
@@ -88,7 +109,7 @@ MockDevice::Reply status(ReplyStatus s, PayloadMap map = {})
 
 MockDevice::Reply done(PayloadMap map = {})
 {
-    return {0, std::move(map)};
+    return {statusCode(ReplyStatus::done), std::move(map)};
 }
 
 // Event word fields, as the monitor lays them out.
@@ -298,11 +319,13 @@ MockDevice::Reply MockDevice::handle(int64_t command, const PayloadMap& request,
         PayloadMap map = usbMap();
         const PayloadMap linkStatus = linkMap();
         const int64_t flags = static_cast<int64_t>(_bleMidiStatus) << 2 |
-                              (_working.clockSource == 4 ? 2 : 0) | (_wifiOnline ? 1 : 0);
+                              (_working.clockFrom(ClockSource::abletonLink) ? 2 : 0) |
+                              (_wifiOnline ? 1 : 0);
         map.insert(13, integer(flags));
         map.insert(14, integer(linkStatus.integer(2)));
         map.insert(15, integer(linkStatus.integer(3)));
-        return {request.isEmpty() ? 0 : statusCode(ReplyStatus::notAccepted), std::move(map)};
+        return {statusCode(request.isEmpty() ? ReplyStatus::done : ReplyStatus::notAccepted),
+                std::move(map)};
     }
     case commandNumber(Command::usbHostPorts):
         return usbHostPorts(request);
@@ -327,72 +350,79 @@ MockDevice::Reply MockDevice::deviceInfo() const
 
 PayloadMap MockDevice::configMap() const
 {
-    return {{0, integer(11)},
-            {1, integer(_revision)},
-            {2, boolean(true)},
-            {3, boolean(true)},
-            {4, boolean(true)},
-            {5, integer(_savedRevision)},
-            {6, boolean(dirty())},
-            {7, integer(_working.midiInputs)},
-            {8, integer(_working.bleBufferMs)},
-            {9, integer(_working.clockSource)},
-            {10, integer(_working.outputs)},
-            {11, boolean(_working.midiClockOut)},
-            {12, integer(_working.usbRole)},
-            {13, integer(_working.clockRatio)},
-            {14, boolean(_working.linkSnap)},
-            {15, integer(_working.internalBpm)}};
+    PayloadMap map;
+    const auto put = [&map](ConfigField field, PayloadValue value) {
+        map.insert(configField(field).readKey, std::move(value));
+    };
+    put(ConfigField::schemaVersion, integer(newestConfigSchema));
+    put(ConfigField::revision, integer(_revision));
+    put(ConfigField::unnamedFlag, boolean(true));
+    put(ConfigField::storageReady, boolean(true));
+    put(ConfigField::savedValid, boolean(true));
+    put(ConfigField::savedRevision, integer(_savedRevision));
+    put(ConfigField::dirty, boolean(dirty()));
+    put(ConfigField::midiInputs, integer(_working.midiInputs));
+    put(ConfigField::bleBufferMs, integer(_working.bleBufferMs));
+    put(ConfigField::clockSource, integer(_working.clockSource));
+    put(ConfigField::outputs, integer(_working.outputs));
+    put(ConfigField::midiClockOut, boolean(_working.midiClockOut));
+    put(ConfigField::usbRole, integer(_working.usbRole));
+    put(ConfigField::clockRatio, integer(_working.clockRatio));
+    put(ConfigField::linkSnap, boolean(_working.linkSnap));
+    put(ConfigField::internalBpm, integer(_working.internalBpm));
+    return map;
 }
 
 MockDevice::Reply MockDevice::writeConfig(const PayloadMap& request)
 {
     const auto refuse = [this](ReplyStatus s) { return status(s, configMap()); };
-    const bool baseOk = isIntIn(request, 0, 0, INT64_MAX) && isIntIn(request, 2, 1, INT64_MAX);
+    const bool baseOk =
+        isIntIn(request, 0, 0, INT64_MAX) && isIntIn(request, sessionIdKey, 1, INT64_MAX);
+    const auto has = [&request](ConfigField field) { return request.contains(writeKey(field)); };
+    const auto value = [&request](ConfigField field) { return request.integer(writeKey(field)); };
 
     Settings next = _working;
     bool shapeOk = false;
-    if (request.contains(12)) {
-        shapeOk = hasExactKeys(request, {0, 2, 12}) && isIntIn(request, 12, 20, 300);
+    if (has(ConfigField::internalBpm)) {
+        shapeOk = isWriteOf(request, {ConfigField::internalBpm});
         if (shapeOk) {
-            next.internalBpm = request.integer(12);
+            next.internalBpm = value(ConfigField::internalBpm);
         }
-    } else if (request.contains(11)) {
-        shapeOk = hasExactKeys(request, {0, 2, 11}) && isBoolAt(request, 11);
+    } else if (has(ConfigField::linkSnap)) {
+        shapeOk = isWriteOf(request, {ConfigField::linkSnap});
         if (shapeOk) {
-            next.linkSnap = request.boolean(11);
+            next.linkSnap = request.boolean(writeKey(ConfigField::linkSnap));
         }
-    } else if (request.contains(10)) {
-        shapeOk = hasExactKeys(request, {0, 2, 10}) && intAt(request, 10) &&
-                  isValidClockRatio(request.integer(10));
+    } else if (has(ConfigField::clockRatio)) {
+        shapeOk = isWriteOf(request, {ConfigField::clockRatio});
         if (shapeOk) {
-            next.clockRatio = request.integer(10);
+            next.clockRatio = value(ConfigField::clockRatio);
         }
-    } else if (request.contains(9)) {
-        shapeOk = hasExactKeys(request, {0, 2, 9}) && isIntIn(request, 9, 1, 3);
+    } else if (has(ConfigField::usbRole)) {
+        shapeOk = isWriteOf(request, {ConfigField::usbRole});
         if (shapeOk) {
-            next.usbRole = request.integer(9);
+            next.usbRole = value(ConfigField::usbRole);
         }
-    } else if (request.contains(5) || request.contains(6) || request.contains(7) ||
-               request.contains(8)) {
-        shapeOk = hasExactKeys(request, {0, 2, 5, 6, 7, 8}) && isIntIn(request, 5, 0, 7) &&
-                  isIntIn(request, 6, 0, 5) && isIntIn(request, 7, 0, 15) && isBoolAt(request, 8);
+    } else if (has(ConfigField::midiInputs) || has(ConfigField::clockSource) ||
+               has(ConfigField::outputs) || has(ConfigField::midiClockOut)) {
+        shapeOk = isWriteOf(request, {ConfigField::midiInputs, ConfigField::clockSource,
+                                      ConfigField::outputs, ConfigField::midiClockOut});
         if (shapeOk) {
-            next.midiInputs = request.integer(5);
-            next.clockSource = request.integer(6);
-            next.outputs = request.integer(7);
-            next.midiClockOut = request.boolean(8);
+            next.midiInputs = value(ConfigField::midiInputs);
+            next.clockSource = value(ConfigField::clockSource);
+            next.outputs = value(ConfigField::outputs);
+            next.midiClockOut = request.boolean(writeKey(ConfigField::midiClockOut));
         }
-    } else if (request.contains(3)) {
-        shapeOk = hasExactKeys(request, {0, 2, 3}) && isIntIn(request, 3, 0, 2);
+    } else if (has(ConfigField::midiInput)) {
+        shapeOk = isWriteOf(request, {ConfigField::midiInput});
         if (shapeOk) {
-            next.midiInputs = int64_t(1) << request.integer(3);
-            next.clockSource = request.integer(3);
+            next.midiInputs = midiPortBit(value(ConfigField::midiInput));
+            next.clockSource = value(ConfigField::midiInput);
         }
-    } else if (request.contains(4)) {
-        shapeOk = hasExactKeys(request, {0, 2, 4}) && isIntIn(request, 4, 0, 250);
+    } else if (has(ConfigField::bleBufferMs)) {
+        shapeOk = isWriteOf(request, {ConfigField::bleBufferMs});
         if (shapeOk) {
-            next.bleBufferMs = request.integer(4);
+            next.bleBufferMs = value(ConfigField::bleBufferMs);
         }
     }
     if (!baseOk || !shapeOk) {
@@ -449,7 +479,7 @@ MockDevice::Reply MockDevice::restart(const PayloadMap& request)
     _revision = 0;
     _savedRevision = 0;
     _working = _saved;
-    _usbHostActive = _saved.usbRole == 2;
+    _usbHostActive = _saved.usbRole == wire(UsbRole::host);
     _usbPolicy = _saved.usbRole;
     return reply;
 }
@@ -514,7 +544,7 @@ MockDevice::Reply MockDevice::midiMonitor(const PayloadMap& request)
 PayloadMap MockDevice::usbMap() const
 {
     const bool host = _usbHostActive;
-    return {{0, integer(host ? 2 : 1)},
+    return {{0, integer(wire(host ? UsbRole::host : UsbRole::device))},
             {1, boolean(true)},
             {2, boolean(true)},
             {3, boolean(host)},
@@ -531,7 +561,7 @@ PayloadMap MockDevice::usbMap() const
 
 PayloadMap MockDevice::linkMap() const
 {
-    const bool on = _working.clockSource == 4;
+    const bool on = _working.clockFrom(ClockSource::abletonLink);
     return {{0, boolean(_wifiOnline)},
             {1, boolean(on)},
             {2, integer(on ? 1 : 0)},
@@ -727,10 +757,11 @@ MockDevice::Reply MockDevice::cvStream(const PayloadMap& request, MockLink& link
     };
 
     if (hasExactKeys(request, {0}) && intAt(request, 0) == 0) {
-        int64_t period = _working.clockSource == 5   ? 2'500'000 / _working.internalBpm
-                         : _working.clockSource == 3 ? 500'000
-                         : _working.clockSource == 4 ? 500'000
-                                                     : 20'833;
+        int64_t period = _working.clockFrom(ClockSource::internal)
+                             ? 2'500'000 / _working.internalBpm
+                         : _working.clockFrom(ClockSource::clockIn)     ? 500'000
+                         : _working.clockFrom(ClockSource::abletonLink) ? 500'000
+                                                                        : 20'833;
         period =
             _working.clockRatio < 0 ? period * -_working.clockRatio : period / _working.clockRatio;
         const int64_t ticks = now / period;
@@ -741,7 +772,7 @@ MockDevice::Reply MockDevice::cvStream(const PayloadMap& request, MockLink& link
         map.insert(6, integer(modulo32(period * ticks)));
         map.insert(7, integer(period));
         map.insert(8, integer(modulo32(ticks)));
-        map.insert(9, integer(_working.clockSource == 4 ? 0 : 1));
+        map.insert(9, integer(_working.clockFrom(ClockSource::abletonLink) ? 0 : 1));
         map.insert(10, boolean(true));
         map.insert(11, integer(0));
         map.insert(12, integer(0));

@@ -4,6 +4,7 @@
 // the transport runs unchanged without hardware.
 
 #include "core/models/cv_assignment.h"
+#include "core/models/device.h"
 #include "core/protocol/payload_map.h"
 #include "core/transport/frame_responder.h"
 #include "platform/async/clock.h"
@@ -72,15 +73,16 @@ public:
 private:
     enum class BleMidiStatus : int64_t { idle = 0, discoverable = 1, connected = 2 };
     struct Settings {
-        int64_t midiInputs = 4;
-        int64_t clockSource = 2;
-        int64_t outputs = 12;
+        int64_t midiInputs = wire(MidiPort::trs);
+        int64_t clockSource = wire(ClockSource::trsMidi);
+        int64_t outputs = wire(MidiPort::trs) | wire(MidiPort::clockOut);
         int64_t bleBufferMs = 0;
         int64_t internalBpm = 120;
         bool linkSnap = true;
         int64_t clockRatio = 1;
         bool midiClockOut = true;
-        int64_t usbRole = 1;
+        int64_t usbRole = wire(UsbRole::device);
+        bool clockFrom(ClockSource source) const { return clockSource == wire(source); }
         bool operator==(const Settings&) const = default;
     };
     struct MonitorEvent {

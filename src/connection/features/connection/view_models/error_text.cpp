@@ -7,20 +7,20 @@ namespace vesk {
 QString commandErrorText(int code)
 {
     switch (code) {
-    case 3:
+    case statusCode(ReplyStatus::refused):
         return QStringLiteral(
             "Configuration changed elsewhere. Current values loaded; review and retry.");
-    case 4:
+    case statusCode(ReplyStatus::busy):
         return QStringLiteral("Device busy. Disconnect other clients or try later.");
-    case 5:
+    case statusCode(ReplyStatus::storageFailed):
         return QStringLiteral("Save failed. Check device storage.");
-    case 6:
+    case statusCode(ReplyStatus::notReady):
         return QStringLiteral(
             "Connection not ready. Hold the module button for discovery and reconnect.");
-    case 7:
+    case statusCode(ReplyStatus::rejected):
         return QStringLiteral(
             "Device rejected request. Accept the Bluetooth pairing prompt and retry.");
-    case 8:
+    case statusCode(ReplyStatus::sessionInvalid):
         return QStringLiteral("Device restarted. Please reconnect.");
     default:
         return QStringLiteral("Device returned error %1").arg(code);
