@@ -15,6 +15,8 @@ namespace {
 
 constexpr int64_t idleWaitMs = 12;
 constexpr int64_t streamingPollUs = 160'000;
+// Steps of 2 to 4 ms are still played, although the 2 ms gate floor then spaces the frames of
+// a write wider than the step, so such a write drifts off the grid until the next pull.
 constexpr int64_t minStepUs = 2'000;
 constexpr size_t outputs = euclideanTrackCount;
 
