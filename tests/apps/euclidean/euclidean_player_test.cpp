@@ -272,6 +272,30 @@ TEST_F(EuclideanPlayerTest, FailureTable)
     }
 }
 
+TEST_F(EuclideanPlayerTest, AStartedTransportPutsStepZeroOnTickOne)
+{
+    // The transport started (MIDI Start) a second before Play: tick 0 lies there.
+    session->sync.transport = 250;
+    session->sync.originUs = session->moduleNowUs() - 1'000'000;
+    play(3'000);
+    ASSERT_EQ(player->state(), EuclideanPlayback::playing);
+    const int64_t stepZero = session->sync.originUs + midiPeriodUs;
+    const auto& played = session->played();
+    ASSERT_GT(played.size(), 9U);
+    // The steps already past are skipped; every gate lies on the grid from step 0 and carries
+    // the pattern of its own step number.
+    const int64_t firstStep = (played[1].moduleUs - stepZero) / (12 * midiPeriodUs);
+    EXPECT_GE(firstStep, 4);
+    for (size_t i = 1; i < played.size(); i += 2) {
+        const int64_t since = played[i].moduleUs - stepZero;
+        EXPECT_EQ(since % (12 * midiPeriodUs), 0) << i;
+        const int64_t g = since / (12 * midiPeriodUs);
+        for (size_t o = 0; o < 8; ++o) {
+            EXPECT_EQ(played[i].values[o], isHit(pattern->tracks[o], g) ? 5000 : 0) << g;
+        }
+    }
+}
+
 TEST_F(EuclideanPlayerTest, AFullQueuePollsAtOnceAndALateRefusalRetriesLater)
 {
     play();
