@@ -50,6 +50,66 @@ public:
     SleepAwaiter sleep(int64_t ms) { return SleepAwaiter(*this, ms); }
 };
 
+// A one-shot timer in microseconds over a Clock, whose timers are whole milliseconds: the delay
+// is rounded up, so it never fires early. It reads as pending from start() until it fires or is
+// cancelled; starting it again replaces the earlier timer. Destroying it cancels it.
+class OneShotTimer {
+public:
+    explicit OneShotTimer(std::shared_ptr<Clock> clock);
+    ~OneShotTimer();
+    OneShotTimer(const OneShotTimer&) = delete;
+    OneShotTimer& operator=(const OneShotTimer&) = delete;
+
+    void start(int64_t delayUs, std::function<void()> callback);
+    void cancel();
+    bool isPending() const { return _state->pending; }
+
+private:
+    struct State {
+        bool pending = false;
+        Clock::TimerId id = 0;
+        uint64_t serial = 0;
+    };
+    std::shared_ptr<Clock> _clock;
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+// Calls back every `periodUs` until cancelled. Due times are kept in microseconds from the
+// start, so whole-millisecond timers and late wake-ups do not add up to drift; periods missed by
+// a late wake-up are skipped.
+class PeriodicTimer {
+public:
+    explicit PeriodicTimer(std::shared_ptr<Clock> clock);
+    ~PeriodicTimer();
+    PeriodicTimer(const PeriodicTimer&) = delete;
+    PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+    // A period below 1 µs is taken as 1 µs.
+    void start(int64_t periodUs, std::function<void()> callback);
+    void cancel();
+    bool isActive() const { return _state->active; }
+
+private:
+    struct State {
+        bool active = false;
+        Clock::TimerId id = 0;
+        uint64_t serial = 0;
+        int64_t periodUs = 1;
+        int64_t nextDueUs = 0;
+        std::function<void()> callback;
+    };
+    static void arm(const std::shared_ptr<Clock>& clock, const std::shared_ptr<State>& state);
+
+    std::shared_ptr<Clock> _clock;
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+// Whole milliseconds that cover `delayUs` (never early); 0 for no delay.
+constexpr int64_t delayMillisCovering(int64_t delayUs)
+{
+    return delayUs <= 0 ? 0 : (delayUs + 999) / 1000;
+}
+
 // The clock of the running application, on Qt's timers.
 class RealClock final : public Clock {
 public:
