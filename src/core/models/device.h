@@ -197,6 +197,8 @@ enum class ClockSource : int64_t {
 // schema 7, the internal clock from schema 10.
 inline constexpr int64_t abletonLinkClockSchema = 7;
 inline constexpr int64_t internalClockSchema = 10;
+// The combined status read (command 28) and the Link status exist from schema 7 on.
+inline constexpr int64_t combinedStatusSchema = 7;
 
 // Bits of the MIDI input mask (`midiInputs`, BLE, USB and TRS) and of the output mask
 // (`outputs`, which adds Clock OUT); a single input of older schemas is the bit's position.

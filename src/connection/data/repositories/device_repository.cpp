@@ -58,7 +58,7 @@ QCoro::Task<DeviceSnapshot> DeviceRepository::readDeviceSnapshot(DeviceInfo info
     snapshot.info = std::move(info);
     snapshot.config = *config;
 
-    const bool hasLink = config->schemaVersion >= 7;
+    const bool hasLink = config->schemaVersion >= combinedStatusSchema;
     if (hasLink) {
         if (std::optional<StatusSnapshot> status = co_await _session->readStatus()) {
             snapshot.usbStatus = status->usb;

@@ -21,7 +21,7 @@ bool isRetryLater(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const CommandException& e) {
-        return e.code() == 4 || e.code() == 6;
+        return e.is(ReplyStatus::busy) || e.is(ReplyStatus::notReady);
     } catch (...) {
         return false;
     }

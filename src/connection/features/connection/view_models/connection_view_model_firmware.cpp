@@ -170,10 +170,10 @@ QCoro::Task<bool> ConnectionViewModel::_writeImage(std::shared_ptr<DeviceSession
     } catch (const FormatError& error) {
         _message = error.text();
     } catch (const CommandException& error) {
-        if (error.code() == 2) {
+        if (error.is(ReplyStatus::unknownCommand)) {
             _message = QStringLiteral("Connect Control via Bluetooth and update the module "
                                       "over Wi-Fi once to enable USB installation.");
-        } else if (error.code() == 1) {
+        } else if (error.is(ReplyStatus::notAccepted)) {
             _message = QStringLiteral("Select a newer signed firmware image for this module.");
         } else {
             throw;

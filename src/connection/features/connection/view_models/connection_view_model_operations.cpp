@@ -100,12 +100,12 @@ void ConnectionViewModel::_handleModuleFailure(std::exception_ptr failure,
         _updateRequired = required;
         _appUpdateOffered = false;
     } catch (const CommandException& refused) {
-        if (refused.code() == 3 && refused.details().contains(0)) {
+        if (refused.is(ReplyStatus::refused) && refused.details().contains(0)) {
             // The details are the module's current values; ones that do not decode make the
             // reply malformed.
             connection->storeConfig(decodeConfigSnapshot(refused.details()));
         }
-        if (refused.code() == 8 && connection->current()) {
+        if (refused.is(ReplyStatus::sessionInvalid) && connection->current()) {
             _endConnection(resumable);
         }
         _message = commandErrorText(refused.code());
@@ -181,17 +181,15 @@ QCoro::Task<void> ConnectionViewModel::_midiRoutingBody(std::optional<int64_t> i
 {
     const std::shared_ptr<ActiveConnection> connection = _requireConnection();
     const ConfigSnapshot current = connection->snapshot()->config;
-    constexpr int64_t internalClock = 5;
-    constexpr int64_t linkClock = 4;
-    constexpr int64_t midiOutputs = 1 | 2 | 4; // BLE, USB, TRS
-    constexpr int64_t trsOutput = 4;
-    constexpr int64_t clockOutput = 8;
+    const int64_t internalClock = wire(ClockSource::internal);
+    // The same three ports carry MIDI out as MIDI in; Clock OUT is the fourth output bit.
+    const int64_t midiOutputs = allMidiInputs;
     if (clockSource == internalClock && current.clockSource != internalClock) {
         // The internal clock must reach something: Clock OUT, and TRS when no MIDI output is on.
         if (!outputs) {
-            int64_t chosen = current.outputs | clockOutput;
+            int64_t chosen = current.outputs | wire(MidiPort::clockOut);
             if ((current.outputs & midiOutputs) == 0) {
-                chosen |= trsOutput;
+                chosen |= wire(MidiPort::trs);
             }
             outputs = chosen;
         }
@@ -207,7 +205,7 @@ QCoro::Task<void> ConnectionViewModel::_midiRoutingBody(std::optional<int64_t> i
     if (!connection->current()) {
         co_return;
     }
-    if (clockSource == linkClock) {
+    if (clockSource == wire(ClockSource::abletonLink)) {
         co_await _readLinkStatus();
     }
 }
@@ -310,7 +308,7 @@ QCoro::Task<void> ConnectionViewModel::_disconnectWifiBody()
     try {
         co_await connection->session()->disconnectWifi();
     } catch (const CommandException& refused) {
-        if (refused.code() != 1 && refused.code() != 2) {
+        if (!refused.is(ReplyStatus::notAccepted) && !refused.is(ReplyStatus::unknownCommand)) {
             throw;
         }
         unknownToFirmware = true;
@@ -422,7 +420,7 @@ QCoro::Task<void> ConnectionViewModel::_applyPresetBody(DevicePreset preset,
         _message = errorText(unsupported);
     } catch (const CommandException& refused) {
         // A restarted module ends the connection in the runner.
-        if (refused.code() == 8) {
+        if (refused.is(ReplyStatus::sessionInvalid)) {
             throw;
         }
         refusal = std::current_exception();
@@ -507,7 +505,8 @@ QCoro::Task<std::vector<CvAssignment>> ConnectionViewModel::clearCvAssignments()
 CvLearnSettings ConnectionViewModel::_learnSettings() const
 {
     CvLearnSettings settings;
-    settings.clockSource = connected() ? snapshot()->config.clockSource : 0;
+    settings.clockSource =
+        connected() ? snapshot()->config.clockSource : wire(ClockSource::bleMidi);
     settings.midiInputs = connected() ? snapshot()->config.midiInputs : 0;
     settings.voiceAllocationSupported = voiceAllocationSupported();
     settings.polyAftertouchAllowed = supportsPolyAftertouchVoices();
