@@ -176,7 +176,7 @@ public:
                                                      std::vector<std::vector<int64_t>> frames,
                                                      int64_t startUs, int64_t intervalUs) override;
     QCoro::Task<void> releaseCvLease(int64_t lease) override;
-    // Never fails: a failed release closes the session instead.
+    // A failed release closes the session instead; only a failed close reaches the caller.
     QCoro::Task<void> releaseCvStream(std::optional<int64_t> lease) override;
     ControlTransport& connectionEvents() override { return *_transport; }
     // Command 24 with the session identifier, the reply decoded as a stream record. Inside a

@@ -117,8 +117,8 @@ public:
     }
     // The plain release; its failure reaches the caller.
     virtual QCoro::Task<void> releaseCvLease(int64_t lease) = 0;
-    // Reads the lease when none is given; any failure closes the session instead of reaching
-    // the caller.
+    // Reads the lease when none is given; any failure of these steps closes the session instead
+    // of reaching the caller, and only a failure of that close reaches it.
     virtual QCoro::Task<void> releaseCvStream(std::optional<int64_t> lease) = 0;
     // Emits `events()` whenever the control connection drops.
     virtual ControlTransport& connectionEvents() = 0;

@@ -142,12 +142,31 @@ TEST_F(SessionTest, TheAbsorbingReleaseEndsTheSessionWhenItFails)
         }
         run(session->close());
     }
+}
 
-    // Not connected, and the close fails too: the caller still sees no failure.
-    transport->clearSent();
+TEST_F(SessionTest, OnlyAFailedCloseReachesTheCallerOfTheAbsorbingRelease)
+{
+    const QString stuck = QStringLiteral("Bad state: stuck");
+    open();
     transport->closeFailure = std::make_exception_ptr(StateError(QStringLiteral("stuck")));
+
+    // A release that succeeds never closes, so the broken close stays out of sight.
+    transport->push(ScriptedReply::ok(record(0)));
     EXPECT_EQ(failure(session->releaseCvStream(4)), "no failure");
+    EXPECT_EQ(transport->closeCalls, 0);
+
+    // The module refuses the release; the close that absorbs it fails with its own error.
+    transport->push(ScriptedReply::withStatus(3));
+    EXPECT_EQ(failure(session->releaseCvStream(4)), stuck);
+    EXPECT_EQ(transport->closeCalls, 1);
+    EXPECT_FALSE(session->isConnected()) << "closed all the same";
+    EXPECT_EQ(session->sessionId(), std::nullopt);
+
+    // Not connected any more: the queue refuses at once and the close fails again.
+    transport->clearSent();
+    EXPECT_EQ(failure(session->releaseCvStream(std::nullopt)), stuck);
     EXPECT_TRUE(transport->sent().empty());
+    EXPECT_EQ(transport->closeCalls, 2);
 }
 
 TEST_F(SessionTest, ThePlayersFaceReportsConnectionLoss)
