@@ -63,6 +63,8 @@ TEST_F(SessionTest, LeaseSamplesAndReleaseCarryTheIdentifier)
                                      {3, I(4000)},
                                      {4, I(250)},
                                      {5, T("ffff13880000ec78")}}));
+    run(players.writeCvStreamSamples(5, Frames{{1}, {2}}, 0xFFFFFFFFLL, 0xFFFFFFFFLL));
+    EXPECT_EQ(lastMap().integer(3), 0xFFFFFFFFLL) << "the last reading of the module's clock";
     run(players.writeCvStreamSamples(5, Frames{{100}}));
     EXPECT_EQ(lastMap().integer(3), 0);
     EXPECT_EQ(lastMap().integer(4), 0);
@@ -84,12 +86,29 @@ TEST_F(SessionTest, BadFramesAreRefusedBeforeAnythingIsQueued)
     transport->push(ScriptedReply::ok({{0, I(0)}, {1, I(0)}}).heldBy(held));
     auto busy = session->readActivity();
     drainEvents();
-    for (const Frames& frames :
-         {Frames{}, Frames{{0, 0, 0, 0, 0, 0, 0, 0, 0}}, Frames{{1}, {1, 2}}, Frames{{5001}}}) {
-        auto write = session->writeCvStreamSamples(5, frames, 0, 0);
+    struct Row {
+        Frames frames;
+        int64_t startUs;
+        int64_t intervalUs;
+        const char* error;
+    };
+    const char* samples = "ProtocolException: cv_stream_samples";
+    const char* range = "Invalid value";
+    const Row rows[] = {
+        {Frames{}, 0, 0, samples},
+        {Frames{{0, 0, 0, 0, 0, 0, 0, 0, 0}}, 0, 0, samples},
+        {Frames{{1}, {1, 2}}, 0, 0, samples},
+        {Frames{{5001}}, 0, 0, samples},
+        {Frames{{1}, {2}}, -1, 250, range},
+        {Frames{{1}, {2}}, 0x1'0000'0000LL, 250, range},
+        {Frames{{1}, {2}}, 1000, -1, range},
+        {Frames{{1}, {2}}, 1000, 0x1'0000'0000LL, range},
+    };
+    for (const Row& row : rows) {
+        auto write = session->writeCvStreamSamples(5, row.frames, row.startUs, row.intervalUs);
         EXPECT_TRUE(write.isReady()) << "refused without waiting for its turn";
         EXPECT_EQ(session->pendingRequests(), 1);
-        EXPECT_EQ(failure(std::move(write)), "ProtocolException: cv_stream_samples");
+        EXPECT_EQ(failure(std::move(write)), row.error) << row.startUs << " " << row.intervalUs;
     }
     held.complete();
     run(std::move(busy));
