@@ -254,7 +254,11 @@ public:
     bool monitorFilterSupported = true;
 
 signals:
-    // Forwarded from the transport's events: the control connection dropped.
+    // Every event of the transport, forwarded: the control connection dropped. That includes
+    // the loss a transport reports while the session's own close runs, as the players see it
+    // on connectionEvents(): to a player any event means this session is over, so it stops
+    // without trying to release what the close already gave back. Such a late loss changes
+    // nothing of the closed session.
     void connectionLost();
 
 private:

@@ -1,5 +1,7 @@
 #include "cv_session_fixture.h"
 
+#include <QSignalSpy>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -199,4 +201,33 @@ TEST_F(SessionTest, ThePlayersFaceReportsConnectionLoss)
     EXPECT_EQ(losses, 1);
     drainEvents();
     EXPECT_EQ(failure(players.leaseCvStream()), connectionLost);
+}
+
+TEST_F(SessionTest, ALossReportedDuringTheSessionsOwnCloseIsForwarded)
+{
+    open();
+    CvStreamSession& players = *session;
+    int playerEvents = 0;
+    QObject::connect(&players.connectionEvents(), &ControlTransport::events,
+                     [&playerEvents] { ++playerEvents; });
+    QSignalSpy lost(session.get(), &DeviceSession::connectionLost);
+
+    // The link goes down while the transport closes, as a BLE link does.
+    SharedCompletion<void> closing;
+    transport->closeGate = closing;
+    auto close = session->close();
+    drainEvents();
+    const int64_t generation = session->generation();
+    transport->emitLoss();
+    drainEvents();
+    EXPECT_EQ(playerEvents, 1);
+    EXPECT_EQ(lost.count(), 1) << "the session says what its players see";
+    EXPECT_EQ(session->generation(), generation) << "the closed session is not changed by it";
+    closing.complete();
+    run(std::move(close));
+
+    transport->closeGate.reset();
+    open();
+    EXPECT_TRUE(session->isConnected()) << "the next open is not taken for lost";
+    EXPECT_EQ(lost.count(), 1);
 }
