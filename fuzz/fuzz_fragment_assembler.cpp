@@ -1,5 +1,6 @@
-// Feeds a stream of notifications to one assembler. The input is a sequence of records:
-// one byte of elapsed milliseconds (x16), one length byte, then that many fragment bytes.
+// Feeds a stream of notifications to one assembler and every frame it assembles to the frame
+// and map decoders. The input is a sequence of records: one byte of elapsed milliseconds (x16),
+// one length byte, then that many fragment bytes.
 #include "core/errors.h"
 #include "core/protocol/ble_fragments.h"
 #include "core/protocol/control_codec.h"
@@ -18,6 +19,27 @@ public:
     void cancelTimer(TimerId) override {}
 };
 
+// On to the decoders, as the BLE transport hands a reply to the session. Half the frames get a
+// good checksum first (the selector is the checksum's last byte), so the decoders behind it
+// are reached.
+void decode(QByteArray frame)
+{
+    if (uint8_t(frame.back()) & 1) {
+        const uint32_t crc = vesk::frameCrc(frame);
+        for (int i = 0; i < 4; ++i) {
+            frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xFF);
+        }
+    }
+    try {
+        const vesk::ControlFrame decoded = vesk::decodeControlFrame(frame);
+        if (vesk::encodeControlFrame(decoded) != frame) {
+            std::abort();
+        }
+        vesk::decodePayloadMap(decoded.payload);
+    } catch (const vesk::ProtocolException&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (frame->size() < 20 || frame->size() > 276 || frame->left(2) != "VK") {
                     std::abort();
                 }
+                decode(*frame);
             }
         } catch (const vesk::ProtocolException& e) {
             if (assembler.inProgress()) {

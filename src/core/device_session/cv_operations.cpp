@@ -136,12 +136,9 @@ QCoro::Task<void> DeviceSession::releaseCvStream(std::optional<int64_t> lease)
     if (!failed) {
         co_return;
     }
-    try {
-        co_await close();
-    } catch (...) {
-        // The release never fails its caller; a session whose close failed is closed all
-        // the same (not connected, identifier forgotten).
-    }
+    // The release's own failure is absorbed by the close; a failed close reaches the caller,
+    // who can then tell the user to reconnect.
+    co_await close();
 }
 
 } // namespace vesk

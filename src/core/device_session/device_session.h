@@ -182,7 +182,7 @@ public:
                                                      std::vector<std::vector<int64_t>> frames,
                                                      int64_t startUs, int64_t intervalUs) override;
     QCoro::Task<void> releaseCvLease(int64_t lease) override;
-    // Never fails: a failed release closes the session instead.
+    // A failed release closes the session instead; only a failed close reaches the caller.
     QCoro::Task<void> releaseCvStream(std::optional<int64_t> lease) override;
     ControlTransport& connectionEvents() override { return *_transport; }
     // Command 24 with the session identifier, the reply decoded as a stream record. Inside a
@@ -260,7 +260,11 @@ public:
     bool monitorFilterSupported = true;
 
 signals:
-    // Forwarded from the transport's events: the control connection dropped.
+    // Every event of the transport, forwarded: the control connection dropped. That includes
+    // the loss a transport reports while the session's own close runs, as the players see it
+    // on connectionEvents(): to a player any event means this session is over, so it stops
+    // without trying to release what the close already gave back. Such a late loss changes
+    // nothing of the closed session.
     void connectionLost();
 
 private:

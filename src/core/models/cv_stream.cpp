@@ -1,5 +1,6 @@
 #include "core/models/cv_stream.h"
 
+#include "core/errors.h"
 #include "core/models/device_commands.h"
 #include "core/protocol/control_codec.h"
 
@@ -108,6 +109,12 @@ PayloadMap cvStreamLeaseRequest()
 PayloadMap cvStreamSamplesRequest(int64_t lease, const std::vector<std::vector<int64_t>>& frames,
                                   int64_t startUs, int64_t intervalUs)
 {
+    // Readings of the module's 32-bit clock; anything wider would be sent as some other time.
+    for (int64_t time : {startUs, intervalUs}) {
+        if (time < 0 || time > cvStreamMaxModuleTime) {
+            throw RangeError(QStringLiteral("Invalid value"));
+        }
+    }
     QString text = cvStreamSampleText(frames);
     return PayloadMap{{0, op(CvStreamOperation::samples)},
                       {1, I(lease)},

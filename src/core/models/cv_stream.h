@@ -26,7 +26,8 @@ enum class CvStreamOperation : int64_t { status = 0, lease = 1, samples = 2, rel
 inline constexpr int64_t cvStreamAllOutputs = 255;
 inline constexpr int64_t cvStreamMaxMillivolts = 5000;
 inline constexpr int64_t cvStreamMaxValuesPerFrame = 8;
-inline constexpr int64_t transportStarted = 250; // MIDI Start status byte
+inline constexpr int64_t transportStarted = 250;               // MIDI Start status byte
+inline constexpr int64_t cvStreamMaxModuleTime = 0xFFFFFFFFLL; // the module's clock is 32-bit
 
 // Reply of the lease, samples and release operations.
 struct CvStreamRecord {
@@ -72,7 +73,8 @@ CvStreamStatus decodeCvStreamStatus(const PayloadMap& map);
 QString cvStreamSampleText(const std::vector<std::vector<int64_t>>& frames);
 
 // Request maps of command 24, without the session identifier (key 2) that the session adds to
-// all but the status request.
+// all but the status request. A samples request raises RangeError "Invalid value" for a start
+// or interval outside 0 .. cvStreamMaxModuleTime, and the sample text's errors above.
 PayloadMap cvStreamStatusRequest();
 PayloadMap cvStreamLeaseRequest();
 PayloadMap cvStreamSamplesRequest(int64_t lease, const std::vector<std::vector<int64_t>>& frames,
@@ -117,8 +119,8 @@ public:
     }
     // The plain release; its failure reaches the caller.
     virtual QCoro::Task<void> releaseCvLease(int64_t lease) = 0;
-    // Reads the lease when none is given; any failure closes the session instead of reaching
-    // the caller.
+    // Reads the lease when none is given; any failure of these steps closes the session instead
+    // of reaching the caller, and only a failure of that close reaches it.
     virtual QCoro::Task<void> releaseCvStream(std::optional<int64_t> lease) = 0;
     // Emits `events()` whenever the control connection drops.
     virtual ControlTransport& connectionEvents() = 0;

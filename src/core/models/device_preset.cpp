@@ -64,7 +64,15 @@ bool requireBool(const QJsonObject& object, const char* key)
 void appendJsonString(QString& out, const QString& text)
 {
     out.append(QLatin1Char('"'));
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        // Half a surrogate pair has no UTF-8 form; escaped, the stored text keeps it.
+        const bool pairs = c.isHighSurrogate() ? i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                                               : i > 0 && text[i - 1].isHighSurrogate();
+        if (c.isSurrogate() && !pairs) {
+            out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            continue;
+        }
         switch (c.unicode()) {
         case '"':
             out.append(QLatin1String("\\\""));

@@ -1,5 +1,7 @@
 #include "cv_session_fixture.h"
 
+#include <QSignalSpy>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -63,6 +65,8 @@ TEST_F(SessionTest, LeaseSamplesAndReleaseCarryTheIdentifier)
                                      {3, I(4000)},
                                      {4, I(250)},
                                      {5, T("ffff13880000ec78")}}));
+    run(players.writeCvStreamSamples(5, Frames{{1}, {2}}, 0xFFFFFFFFLL, 0xFFFFFFFFLL));
+    EXPECT_EQ(lastMap().integer(3), 0xFFFFFFFFLL) << "the last reading of the module's clock";
     run(players.writeCvStreamSamples(5, Frames{{100}}));
     EXPECT_EQ(lastMap().integer(3), 0);
     EXPECT_EQ(lastMap().integer(4), 0);
@@ -84,12 +88,29 @@ TEST_F(SessionTest, BadFramesAreRefusedBeforeAnythingIsQueued)
     transport->push(ScriptedReply::ok({{0, I(0)}, {1, I(0)}}).heldBy(held));
     auto busy = session->readActivity();
     drainEvents();
-    for (const Frames& frames :
-         {Frames{}, Frames{{0, 0, 0, 0, 0, 0, 0, 0, 0}}, Frames{{1}, {1, 2}}, Frames{{5001}}}) {
-        auto write = session->writeCvStreamSamples(5, frames, 0, 0);
+    struct Row {
+        Frames frames;
+        int64_t startUs;
+        int64_t intervalUs;
+        const char* error;
+    };
+    const char* samples = "ProtocolException: cv_stream_samples";
+    const char* range = "Invalid value";
+    const Row rows[] = {
+        {Frames{}, 0, 0, samples},
+        {Frames{{0, 0, 0, 0, 0, 0, 0, 0, 0}}, 0, 0, samples},
+        {Frames{{1}, {1, 2}}, 0, 0, samples},
+        {Frames{{5001}}, 0, 0, samples},
+        {Frames{{1}, {2}}, -1, 250, range},
+        {Frames{{1}, {2}}, 0x1'0000'0000LL, 250, range},
+        {Frames{{1}, {2}}, 1000, -1, range},
+        {Frames{{1}, {2}}, 1000, 0x1'0000'0000LL, range},
+    };
+    for (const Row& row : rows) {
+        auto write = session->writeCvStreamSamples(5, row.frames, row.startUs, row.intervalUs);
         EXPECT_TRUE(write.isReady()) << "refused without waiting for its turn";
         EXPECT_EQ(session->pendingRequests(), 1);
-        EXPECT_EQ(failure(std::move(write)), "ProtocolException: cv_stream_samples");
+        EXPECT_EQ(failure(std::move(write)), row.error) << row.startUs << " " << row.intervalUs;
     }
     held.complete();
     run(std::move(busy));
@@ -142,12 +163,31 @@ TEST_F(SessionTest, TheAbsorbingReleaseEndsTheSessionWhenItFails)
         }
         run(session->close());
     }
+}
 
-    // Not connected, and the close fails too: the caller still sees no failure.
-    transport->clearSent();
+TEST_F(SessionTest, OnlyAFailedCloseReachesTheCallerOfTheAbsorbingRelease)
+{
+    const QString stuck = QStringLiteral("Bad state: stuck");
+    open();
     transport->closeFailure = std::make_exception_ptr(StateError(QStringLiteral("stuck")));
+
+    // A release that succeeds never closes, so the broken close stays out of sight.
+    transport->push(ScriptedReply::ok(record(0)));
     EXPECT_EQ(failure(session->releaseCvStream(4)), "no failure");
+    EXPECT_EQ(transport->closeCalls, 0);
+
+    // The module refuses the release; the close that absorbs it fails with its own error.
+    transport->push(ScriptedReply::withStatus(3));
+    EXPECT_EQ(failure(session->releaseCvStream(4)), stuck);
+    EXPECT_EQ(transport->closeCalls, 1);
+    EXPECT_FALSE(session->isConnected()) << "closed all the same";
+    EXPECT_EQ(session->sessionId(), std::nullopt);
+
+    // Not connected any more: the queue refuses at once and the close fails again.
+    transport->clearSent();
+    EXPECT_EQ(failure(session->releaseCvStream(std::nullopt)), stuck);
     EXPECT_TRUE(transport->sent().empty());
+    EXPECT_EQ(transport->closeCalls, 2);
 }
 
 TEST_F(SessionTest, ThePlayersFaceReportsConnectionLoss)
@@ -161,4 +201,33 @@ TEST_F(SessionTest, ThePlayersFaceReportsConnectionLoss)
     EXPECT_EQ(losses, 1);
     drainEvents();
     EXPECT_EQ(failure(players.leaseCvStream()), connectionLost);
+}
+
+TEST_F(SessionTest, ALossReportedDuringTheSessionsOwnCloseIsForwarded)
+{
+    open();
+    CvStreamSession& players = *session;
+    int playerEvents = 0;
+    QObject::connect(&players.connectionEvents(), &ControlTransport::events,
+                     [&playerEvents] { ++playerEvents; });
+    QSignalSpy lost(session.get(), &DeviceSession::connectionLost);
+
+    // The link goes down while the transport closes, as a BLE link does.
+    SharedCompletion<void> closing;
+    transport->closeGate = closing;
+    auto close = session->close();
+    drainEvents();
+    const int64_t generation = session->generation();
+    transport->emitLoss();
+    drainEvents();
+    EXPECT_EQ(playerEvents, 1);
+    EXPECT_EQ(lost.count(), 1) << "the session says what its players see";
+    EXPECT_EQ(session->generation(), generation) << "the closed session is not changed by it";
+    closing.complete();
+    run(std::move(close));
+
+    transport->closeGate.reset();
+    open();
+    EXPECT_TRUE(session->isConnected()) << "the next open is not taken for lost";
+    EXPECT_EQ(lost.count(), 1);
 }

@@ -93,6 +93,23 @@ TEST(DevicePresetJson, WritesKeysInOrderAndReadsItBack)
                             false);
     EXPECT_TRUE(noCv.toJson().endsWith(QStringLiteral(R"("cvAssignments":null})")));
     EXPECT_EQ(DevicePreset::fromJsonText(noCv.toJson()), noCv);
+
+    // Names as a stored text may bring them; the stored form goes through UTF-8.
+    const struct {
+        const char* name;
+        QString text;
+    } names[] = {
+        {"control character", QStringLiteral(R"(a\u0001b)")},
+        {"surrogate pair", QStringLiteral(R"(\ud83c\udfb9)")},
+        {"lone high surrogate", QStringLiteral(R"(\ud800)")},
+        {"lone low surrogate", QStringLiteral(R"(x\udc00)")},
+        {"pair behind a lone high", QStringLiteral(R"(\ud800\ud83c\udfb9)")},
+    };
+    for (const auto& row : names) {
+        const DevicePreset preset =
+            DevicePreset::fromJsonText(withField("name", u'"' + row.text + u'"'));
+        EXPECT_EQ(DevicePreset::fromJsonText(preset.toJson()), preset) << row.name;
+    }
 }
 
 TEST(DevicePresetJson, DefaultsAndCvListShapes)
