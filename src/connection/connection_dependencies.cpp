@@ -3,11 +3,11 @@
 #include "connection/data/transports/mock/mock_device.h"
 #include "connection/data/transports/mock/mock_transport.h"
 #include "core/ble/qvvesk_ble.h"
-#include "core/errors.h"
 #include "core/usb/qvvesk_usb.h"
 #include "platform/ble/ble_central.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
+#include "platform/errors.h"
 #include "platform/services/platform_services.h"
 
 namespace vesk {

@@ -6,7 +6,7 @@
 #include "connection/data/transports/mock/mock_transport.h"
 #include "core/ble/qvvesk_ble.h"
 #include "core/device_session/device_session.h"
-#include "core/errors.h"
+#include "platform/errors.h"
 #include "support/fake_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

@@ -5,8 +5,8 @@
 #include "usb_path.h"
 
 #include "connection/data/transports/mock/mock_transport.h"
-#include "core/errors.h"
 #include "platform/channels/channel_error.h"
+#include "platform/errors.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

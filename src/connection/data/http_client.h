@@ -3,8 +3,8 @@
 // QNetworkAccessManager. Redirects are never followed, the whole exchange has one time limit,
 // and a body is never read past its size limit.
 
-#include "core/errors.h"
 #include "platform/async/clock.h"
+#include "platform/errors.h"
 
 #include <QByteArray>
 #include <QPointer>

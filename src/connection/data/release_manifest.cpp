@@ -2,8 +2,8 @@
 
 #include "connection/data/firmware_image.h"
 #include "connection/data/release_version.h"
-#include "core/errors.h"
 #include "core/protocol/utf8.h"
+#include "platform/errors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "connection/data/release_version.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 #include <optional>
 

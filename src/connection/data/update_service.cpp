@@ -1,7 +1,7 @@
 #include "connection/data/update_service.h"
 
 #include "connection/data/release_manifest.h"
-#include "core/errors.h"
+#include "platform/errors.h"
 
 namespace vesk {
 

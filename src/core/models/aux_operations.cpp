@@ -1,10 +1,10 @@
 #include "core/models/aux_operations.h"
 
-#include "core/errors.h"
 #include "core/models/firmware_update.h"
 #include "core/models/gamepad_learn.h"
 #include "core/models/usb_host_port.h"
 #include "core/models/wifi_scan.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "core/models/cv_assignment_operations.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 namespace vesk {
 

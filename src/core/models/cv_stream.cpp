@@ -1,8 +1,8 @@
 #include "core/models/cv_stream.h"
 
-#include "core/errors.h"
 #include "core/models/device_commands.h"
 #include "core/protocol/control_codec.h"
+#include "platform/errors.h"
 
 #include <cmath>
 

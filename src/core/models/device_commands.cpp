@@ -1,6 +1,6 @@
 #include "core/models/device_commands.h"
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 
 #include "connection/data/transports/mock/mock_transport.h"
 #include "connection/mock/module_fixture.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "support/fault_transport.h"
 #include "support/run_task.h"
 

@@ -3,7 +3,7 @@
 
 #include "connection/mock/module_fixture.h"
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk::test {
 namespace {

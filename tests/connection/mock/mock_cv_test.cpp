@@ -3,8 +3,8 @@
 
 #include "connection/mock/module_fixture.h"
 
-#include "core/errors.h"
 #include "core/models/cv_assignment.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk::test {
 namespace {

@@ -2,8 +2,8 @@
 // module, the version gate, and that a failed open leaves the session closed.
 
 #include "connection/data/repositories/device_repository.h"
-#include "core/errors.h"
 #include "core/models/reply_maps.h"
+#include "core/protocol/protocol_errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/scripted_transport.h"

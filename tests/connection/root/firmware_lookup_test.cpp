@@ -1,7 +1,7 @@
 #include "connection/connection_dependencies.h"
-#include "core/errors.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
+#include "platform/errors.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

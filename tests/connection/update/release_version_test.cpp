@@ -2,7 +2,7 @@
 #include "connection/data/offer.h"
 #include "connection/data/ota_phase.h"
 #include "connection/data/release_version.h"
-#include "core/errors.h"
+#include "platform/errors.h"
 
 #include <gtest/gtest.h>
 

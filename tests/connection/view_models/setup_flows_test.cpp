@@ -5,8 +5,8 @@
 #include "connection/features/connection/view_models/ble_midi_setup.h"
 #include "connection/features/connection/view_models/wifi_setup.h"
 #include "connection/view_models/connection_fixture.h"
-#include "core/errors.h"
 #include "core/models/reply_maps.h"
+#include "core/protocol/protocol_errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -1,6 +1,6 @@
 #include "core/models/cv_assignment.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>

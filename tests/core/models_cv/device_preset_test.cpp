@@ -1,6 +1,6 @@
 #include "core/models/device_preset.h"
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "test_helpers.h"
 
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #pragma once
 // A scripted module behind the session's request primitives, for the operation tests.
 
-#include "core/errors.h"
 #include "core/models/cv_assignment.h"
 #include "core/models/device_commands.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <deque>
 #include <map>

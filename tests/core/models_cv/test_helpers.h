@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the model tests: the reason or text of the failure of a call.
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <QString>
 

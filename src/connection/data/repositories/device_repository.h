@@ -4,7 +4,7 @@
 
 #include "connection/data/repositories/device_snapshot.h"
 #include "core/device_session/device_session.h"
-#include "core/errors.h"
+#include "platform/errors.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "connection/data/repositories/preset_repository.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "connection/features/cv_learn/cv_learn_recogniser.h"
 
-#include "core/errors.h"
 #include "core/models/device.h"
+#include "platform/errors.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "connection/features/presets/preset_save.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 namespace vesk {
 

@@ -1,9 +1,9 @@
 #include "connection/data/transports/mock/mock_device.h"
 
-#include "core/errors.h"
 #include "core/models/device.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/control_codec.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <algorithm>
 #include <bit>

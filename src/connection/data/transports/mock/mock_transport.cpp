@@ -1,7 +1,7 @@
 #include "connection/data/transports/mock/mock_transport.h"
 
-#include "core/errors.h"
 #include "platform/async/time_limit.h"
+#include "platform/errors.h"
 
 #include <QMetaObject>
 

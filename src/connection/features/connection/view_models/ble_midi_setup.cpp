@@ -2,7 +2,7 @@
 
 #include "connection/features/connection/view_models/error_text.h"
 #include "core/device_session/device_session.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk {
 

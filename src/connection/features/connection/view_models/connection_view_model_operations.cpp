@@ -1,7 +1,7 @@
 #include "connection/features/connection/view_models/connection_view_model.h"
 
 #include "connection/features/connection/view_models/error_text.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "connection/features/connection/view_models/error_text.h"
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk {
 

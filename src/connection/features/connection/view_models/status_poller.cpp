@@ -3,8 +3,8 @@
 #include "connection/features/connection/view_models/active_connection.h"
 #include "connection/features/connection/view_models/error_text.h"
 #include "core/device_session/device_session.h"
-#include "core/errors.h"
 #include "platform/async/detached.h"
+#include "platform/errors.h"
 
 #include <QDebug>
 

@@ -1,8 +1,6 @@
 #pragma once
-// The failure types of the application: each carries the text a user sees.
-
-#include "core/protocol/commands.h"
-#include "core/protocol/payload_map.h"
+// The general failure types of the application: each carries the text a user sees. The
+// protocol and module failures derive from the same base in core/protocol/protocol_errors.h.
 
 #include <QString>
 
@@ -21,33 +19,6 @@ public:
 private:
     QString _text;
     std::string _utf8;
-};
-
-// Malformed frame, payload or reply; callers tell failures apart by `reason()`.
-class ProtocolException : public VeskError {
-public:
-    explicit ProtocolException(QString reason);
-    const QString& reason() const noexcept { return _reason; }
-
-private:
-    QString _reason;
-};
-
-// The module answered with a non-zero status (1..8).
-class CommandException : public VeskError {
-public:
-    CommandException(int code, PayloadMap details = {});
-    explicit CommandException(ReplyStatus status, PayloadMap details = {})
-        : CommandException(statusCode(status), std::move(details))
-    {}
-    int code() const noexcept { return _code; }
-    ReplyStatus status() const noexcept { return static_cast<ReplyStatus>(_code); }
-    bool is(ReplyStatus status) const noexcept { return _code == statusCode(status); }
-    const PayloadMap& details() const noexcept { return _details; }
-
-private:
-    int _code;
-    PayloadMap _details;
 };
 
 // An operation that is not possible in the current state.

@@ -1,17 +1,8 @@
-#include "core/errors.h"
+#include "platform/errors.h"
 
 namespace vesk {
 
 VeskError::VeskError(QString text) : _text(std::move(text)), _utf8(_text.toStdString()) {}
-
-ProtocolException::ProtocolException(QString reason)
-    : VeskError(QStringLiteral("ProtocolException: ") + reason), _reason(std::move(reason))
-{}
-
-CommandException::CommandException(int code, PayloadMap details)
-    : VeskError(QStringLiteral("Module error (code %1).").arg(code)), _code(code),
-      _details(std::move(details))
-{}
 
 StateError::StateError(QString message)
     : VeskError(QStringLiteral("Bad state: ") + message), _message(std::move(message))
