@@ -99,6 +99,9 @@ void MIDIControl::openEndpoint(const QString& path)
         throw makeMidiError(QStringLiteral("Could not open MIDI endpoints."));
     }
     if (!_system->connectSource(_input, found->source)) {
+        // No half-open link: the port would outlive the failed open.
+        _system->disposePort(_input);
+        _input = 0;
         throw makeMidiError(QStringLiteral("Could not open MIDI endpoints."));
     }
     _destination = found->destination;

@@ -93,6 +93,12 @@ void FakeMidiSystem::setSendFails(bool fails)
     _sendFails = fails;
 }
 
+void FakeMidiSystem::setConnectFails(bool fails)
+{
+    std::lock_guard lock(_mutex);
+    _connectFails = fails;
+}
+
 void FakeMidiSystem::emitFrom(MidiRef source, const QByteArray& bytes, double delay)
 {
     {
@@ -199,7 +205,7 @@ bool FakeMidiSystem::connectSource(MidiRef port, MidiRef source)
     std::lock_guard dispatch(_dispatchMutex);
     std::lock_guard lock(_mutex);
     auto found = _ports.find(port);
-    if (found == _ports.end() || _deadRefs.count(source)) {
+    if (found == _ports.end() || _deadRefs.count(source) || _connectFails) {
         return false;
     }
     found->second.sources.insert(source);

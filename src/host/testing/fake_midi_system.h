@@ -63,6 +63,8 @@ public:
     // Puts a clock byte and a note message inside every message the peers answer with.
     void setStrayBytes(bool stray);
     void setSendFails(bool fails);
+    // The backend refuses to connect a port to any source.
+    void setConnectFails(bool fails);
     // Bytes arriving from a source after `delay` seconds of virtual time.
     void emitFrom(MidiRef source, const QByteArray& bytes, double delay = 0);
     // A peer's answer given later than its receive() (with the reply delay, chunking and stray
@@ -117,6 +119,7 @@ private:
 
     bool _available = true;
     bool _sendFails = false;
+    bool _connectFails = false;
     bool _stray = false;
     Chunking _chunking = Chunking::whole;
     double _replyDelay = 0.001;
