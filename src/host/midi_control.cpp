@@ -71,6 +71,16 @@ std::vector<EndpointPair> MIDIControl::findEndpoints() const
     return pairs;
 }
 
+std::optional<QString> MIDIControl::unavailableText() const
+{
+    if (_system->available()) {
+        return std::nullopt;
+    }
+    const QString reason = _system->unavailableReason();
+    return reason.isEmpty() ? QStringLiteral("USB MIDI unavailable.")
+                            : QStringLiteral("USB MIDI unavailable: %1.").arg(reason);
+}
+
 void MIDIControl::openEndpoint(const QString& path)
 {
     closeEndpoint();

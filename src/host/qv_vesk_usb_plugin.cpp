@@ -90,7 +90,11 @@ void QvVeskUsbPlugin::handleControlCall(const MethodCall& call, const MethodResu
 {
     const QString& method = call.method;
     if (method == QLatin1String("devices")) {
-        replySuccess(result, listDevices());
+        if (const auto unavailable = _midi->unavailableText()) {
+            replyError(result, *unavailable);
+        } else {
+            replySuccess(result, listDevices());
+        }
     } else if (method == QLatin1String("open")) {
         try {
             const ChannelMap* arguments = call.arguments.asMap();

@@ -17,10 +17,11 @@ FakeMidiSystem::~FakeMidiSystem()
     _thread.join();
 }
 
-void FakeMidiSystem::setAvailable(bool available)
+void FakeMidiSystem::setAvailable(bool available, QString reason)
 {
     std::lock_guard lock(_mutex);
     _available = available;
+    _unavailableReason = available ? QString() : std::move(reason);
 }
 
 MidiRef FakeMidiSystem::newRef()
@@ -180,6 +181,12 @@ bool FakeMidiSystem::available() const
 {
     std::lock_guard lock(_mutex);
     return _available;
+}
+
+QString FakeMidiSystem::unavailableReason() const
+{
+    std::lock_guard lock(_mutex);
+    return _unavailableReason;
 }
 
 std::vector<MidiDevice> FakeMidiSystem::devices()

@@ -48,7 +48,8 @@ public:
     ~FakeMidiSystem() override;
 
     // --- scripting ---
-    void setAvailable(bool available);
+    // An unavailable system gives `reason` as the platform's words for it.
+    void setAvailable(bool available, QString reason = QStringLiteral("no MIDI service here"));
     MidiRef newRef();
     void addDevice(MidiDevice device);
     // A device named "Vesk USB" with one entity of one source and one destination, whose
@@ -87,6 +88,7 @@ public:
 
     // MidiSystem
     bool available() const override;
+    QString unavailableReason() const override;
     std::vector<MidiDevice> devices() override;
     MidiRef createInputPort(const QString& name, MidiReadHandler handler) override;
     bool connectSource(MidiRef port, MidiRef source) override;
@@ -118,6 +120,7 @@ private:
     std::mutex _dispatchMutex;
 
     bool _available = true;
+    QString _unavailableReason;
     bool _sendFails = false;
     bool _connectFails = false;
     bool _stray = false;
