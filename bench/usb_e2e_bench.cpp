@@ -49,6 +49,8 @@ void roundTrip(const std::shared_ptr<UsbMidiControlTransport>& transport, const 
 void usbExchangeRoundTrip(benchmark::State& state)
 {
     UsbPath path;
+    // The path's own cost, not the simulated module's thinking time.
+    path.fake->setReplyDelay(0);
     auto transport = path.transport(path.attach());
     runTask(transport->open(), *path.clock);
     const int64_t command = state.range(0);
