@@ -2,7 +2,6 @@
 
 #include "host/firmware_scan.h"
 #include "host/host_error.h"
-#include "platform/channels/main_thread.h"
 #include "platform/channels/usb_firmware_channel.h"
 
 #include <QCoreApplication>
@@ -71,13 +70,12 @@ void BundledFirmwareHost::resolveFirmware(const MethodCall& call, const MethodRe
     } catch (const std::exception& error) {
         failure = failureMessage(error);
     }
-    postToMainThread([result, reply = std::move(reply), failure = std::move(failure)] {
-        if (failure) {
-            result.error(usb_firmware::errorCode, *failure);
-        } else {
-            result.success(reply);
-        }
-    });
+    // The reply slot carries the answer to the main thread.
+    if (failure) {
+        result.error(usb_firmware::errorCode, *failure);
+    } else {
+        result.success(std::move(reply));
+    }
 }
 
 std::optional<QString> bundledResourcesFolder()

@@ -1,6 +1,5 @@
 #include "host/qv_vesk_usb_plugin.h"
 
-#include "platform/channels/main_thread.h"
 #include "platform/channels/usb_control_channel.h"
 
 #include <QCoreApplication>
@@ -12,19 +11,21 @@ namespace {
 
 using namespace usb_control;
 
+// Called on the queue: the reply slot carries the answer to the main thread itself, so a post of
+// our own would only add a second hop to every call.
 void replySuccess(const MethodResult& result, ChannelValue value)
 {
-    postToMainThread([result, value = std::move(value)] { result.success(value); });
+    result.success(std::move(value));
 }
 
 void replyError(const MethodResult& result, QString message)
 {
-    postToMainThread([result, message = std::move(message)] { result.error(errorCode, message); });
+    result.error(errorCode, std::move(message));
 }
 
 void replyNotImplemented(const MethodResult& result)
 {
-    postToMainThread([result] { result.notImplemented(); });
+    result.notImplemented();
 }
 
 } // namespace
