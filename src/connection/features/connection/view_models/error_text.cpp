@@ -1,6 +1,7 @@
 #include "connection/features/connection/view_models/error_text.h"
 
 #include "core/errors.h"
+#include "platform/channels/channel_error.h"
 
 namespace vesk {
 
@@ -34,6 +35,10 @@ QString userErrorText(const std::exception& error)
     }
     if (dynamic_cast<const VeskError*>(&error) != nullptr) {
         return errorText(error);
+    }
+    if (auto* channel = dynamic_cast<const ChannelError*>(&error);
+        channel && !channel->message().isEmpty()) {
+        return channel->message(); // the program's own text for a failed USB or firmware call
     }
     // Foreign exceptions carry implementation wording, not a user text.
     return QStringLiteral("Unexpected error. Please reconnect.");
