@@ -145,7 +145,6 @@ TEST_F(VoltageRangeEditorTest, ButtonOpensAFieldThatCommitsOnEnter)
     ASSERT_TRUE(field->isVisible());
     EXPECT_TRUE(field->hasActiveFocus());
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("-5.0"));
-    fixture->saveShot(QStringLiteral("cv-range-editor-field-open"));
 
     type(QStringLiteral("-1,5"));
     QTest::keyClick(&fixture->window(), Qt::Key_Return);
@@ -179,7 +178,6 @@ TEST_F(VoltageRangeEditorTest, AFailedCommitKeepsTheFieldOpenAndTheOtherSideClos
     EXPECT_TRUE(state().editingMin());
     EXPECT_EQ(item("cv-voltage-min-error")->property("text").toString(), tenthsStep);
     EXPECT_TRUE(item("cv-voltage-min-error")->isVisible());
-    fixture->saveShot(QStringLiteral("cv-range-editor-field-error"));
 
     // Max first commits the open min field, which fails again: max stays closed.
     click("cv-voltage-max");
