@@ -43,7 +43,7 @@ MenuSettingRow {
             currentIndex: row.currentIndex
             displayText: currentIndex < 0 ? row.hint : currentText
             implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
-            popup.height: Math.min(popup.implicitHeight, row.popupHeight)
+            popup.height: Math.min(popup.contentItem.implicitHeight, row.popupHeight)
             onActivated: index => row.chosen(valueAt(index))
             Accessible.name: row.label
 

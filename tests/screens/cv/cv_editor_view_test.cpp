@@ -52,10 +52,11 @@ protected:
     }
 
     void open(const CvAssignment& assignment, int enabledInputs = 7, Support support = {},
-              QSize size = QSize(420, 560))
+              QSize size = QSize(420, 560),
+              QmlFixture::Rendering rendering = QmlFixture::Rendering::software)
     {
         link = std::make_unique<CvEditorLink>(writes.write(), clock);
-        fixture = std::make_unique<QmlFixture>(size);
+        fixture = std::make_unique<QmlFixture>(size, rendering);
         fixture->setContextProperty(QStringLiteral("testAssignment"),
                                     QVariant::fromValue(CvAssignmentValue{assignment}));
         fixture->setContextProperty(QStringLiteral("testLink"), QVariant::fromValue(link.get()));
@@ -188,7 +189,8 @@ TEST_F(CvEditorViewTest, NoEnabledInputsMenuIsDisabledWithItsHint)
 
 TEST_F(CvEditorViewTest, EventMenuChoiceFromThePopup)
 {
-    open(notePitchOn(2, 60));
+    // The menu's shadowed background needs the GPU path to show in the screenshot.
+    open(notePitchOn(2, 60), 7, {}, QSize(420, 560), QmlFixture::Rendering::hardware);
     click("cv-event-menu");
     QTest::qWait(400);
     shot("cv-editor-event-menu-open");
