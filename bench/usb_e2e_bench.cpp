@@ -11,12 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <exception>
 
 using namespace vesk;
 using namespace vesk::test;
 
 namespace {
+
+// The yardstick: the 7 ms a largest (276-byte) control frame spends on the module's link.
+constexpr double largestFrameWireSeconds = 0.007;
 
 struct Outcome {
     bool done = false;
@@ -49,10 +53,13 @@ void roundTrip(const std::shared_ptr<UsbMidiControlTransport>& transport, const 
 void usbExchangeRoundTrip(benchmark::State& state)
 {
     UsbPath path;
+    // The path's own cost, not the simulated module's thinking time.
+    path.fake->setReplyDelay(0);
     auto transport = path.transport(path.attach());
     runTask(transport->open(), *path.clock);
     const int64_t command = state.range(0);
     uint32_t sequence = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         sequence = nextSequenceNumber(sequence);
         const QByteArray frame = encodeControlFrame(
@@ -64,7 +71,13 @@ void usbExchangeRoundTrip(benchmark::State& state)
             break;
         }
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     state.SetItemsProcessed(state.iterations());
+    // What the path adds, as a share of that wire time; 1 % or less is the goal.
+    if (state.iterations() > 0) {
+        state.counters["wire_pct"] =
+            100.0 * elapsed.count() / double(state.iterations()) / largestFrameWireSeconds;
+    }
     runTask(transport->close(), *path.clock);
 }
 

@@ -24,6 +24,15 @@ set(VESK_ICON_FILES
     "link_off=filled/link_off.svg"
     "refresh=filled/refresh.svg"
     "expand_more=filled/expand_more.svg"
+    "sports_esports=filled/sports_esports.svg"
+    "piano=filled/piano.svg"
+    "music_note=filled/music_note.svg"
+    "speed=filled/speed.svg"
+    "touch_app=filled/touch_app.svg"
+    "tune=filled/tune.svg"
+    "play_arrow=filled/play_arrow.svg"
+    "stop=filled/stop.svg"
+    "schedule=filled/schedule.svg"
     "chevron_right=filled/chevron_right.svg")
 
 function(vesk_add_third_party_assets target)

@@ -7,7 +7,11 @@
 #include "platform/ble/ble_central.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
+<<<<<<< HEAD
 #include "platform/errors.h"
+=======
+#include "platform/channels/usb_firmware_channel.h"
+>>>>>>> main
 #include "platform/services/platform_services.h"
 
 namespace vesk {
@@ -52,16 +56,15 @@ ConnectionEnvironment ConnectionEnvironment::real(std::shared_ptr<VisibilitySour
 QCoro::Task<std::optional<QString>>
 newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger, QString version)
 {
-    const MethodChannel channel(usbFirmwareChannelName, std::move(messenger));
+    using usb_firmware::NewerFirmwareVersion;
+    const MethodChannel channel(usb_firmware::channelName, std::move(messenger));
     const ChannelValue answer = co_await channel.invokeMethod(
-        QStringLiteral("newerFirmwareVersion"), ChannelValue::text(std::move(version)));
-    if (answer.isNull()) {
-        co_return std::nullopt;
+        NewerFirmwareVersion::method, usb_firmware::encodeModuleVersion(version));
+    Decoded<std::optional<QString>> decoded = NewerFirmwareVersion::decodeResult(answer);
+    if (!decoded.ok()) {
+        throw TypeError(decoded.problem());
     }
-    if (const QString* text = answer.asText()) {
-        co_return *text;
-    }
-    throw TypeError(QStringLiteral("newerFirmwareVersion answered neither text nor null"));
+    co_return std::move(decoded).value();
 }
 
 std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnvironment environment)

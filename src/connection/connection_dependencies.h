@@ -16,8 +16,6 @@ namespace vesk {
 class BleCentral;
 class ChannelMessenger;
 
-inline const QString usbFirmwareChannelName = QStringLiteral("qv_vesk/usb_firmware");
-
 // What the wiring takes from the platform; the program uses real(), tests put fakes in.
 struct ConnectionEnvironment {
     std::shared_ptr<Clock> clock;

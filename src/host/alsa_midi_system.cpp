@@ -47,7 +47,10 @@ AlsaMidiSystem::AlsaMidiSystem(const QString& clientName, const QString& outputP
     const int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     snd_lib_error_set_handler(nullptr);
     if (opened < 0 || !seq) {
-        qInfo() << "MIDI sequencer unavailable; USB MIDI is off";
+        _unavailableReason =
+            QStringLiteral("the ALSA sequencer could not be opened (%1)")
+                .arg(QString::fromLocal8Bit(snd_strerror(opened < 0 ? opened : -ENODEV)));
+        qInfo().noquote() << "USB MIDI is off:" << _unavailableReason;
         return;
     }
     const QByteArray name = clientName.toUtf8();
@@ -57,9 +60,20 @@ AlsaMidiSystem::AlsaMidiSystem(const QString& clientName, const QString& outputP
         seq, portName.constData(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_NO_EXPORT,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     snd_midi_event_t* decoder = nullptr;
-    if (snd_seq_set_client_name(seq, name.constData()) < 0 || output < 0 ||
-        snd_midi_event_new(16, &decoder) < 0 || ::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning() << "MIDI sequencer client could not be set up; USB MIDI is off";
+    int failed = snd_seq_set_client_name(seq, name.constData());
+    if (failed >= 0) {
+        failed = output;
+    }
+    if (failed >= 0) {
+        failed = snd_midi_event_new(16, &decoder);
+    }
+    if (failed >= 0 && ::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        failed = -errno;
+    }
+    if (failed < 0) {
+        _unavailableReason = QStringLiteral("the ALSA sequencer client could not be set up (%1)")
+                                 .arg(QString::fromLocal8Bit(snd_strerror(failed)));
+        qWarning().noquote() << "USB MIDI is off:" << _unavailableReason;
         if (decoder) {
             snd_midi_event_free(decoder);
         }

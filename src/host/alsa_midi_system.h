@@ -28,6 +28,7 @@ public:
     AlsaMidiSystem& operator=(const AlsaMidiSystem&) = delete;
 
     bool available() const override;
+    QString unavailableReason() const override { return _unavailableReason; }
     std::vector<MidiDevice> devices() override;
     MidiRef createInputPort(const QString& name, MidiReadHandler handler) override;
     bool connectSource(MidiRef port, MidiRef source) override;
@@ -48,6 +49,7 @@ private:
     void dispatch(int port, MidiRef source, QByteArray bytes);
 
     _snd_seq* _seq = nullptr;
+    QString _unavailableReason;
     int _client = -1;
     int _outputPort = -1;
     // Guards the handle for everything but reading input, which only the receive thread does.

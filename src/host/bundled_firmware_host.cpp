@@ -2,7 +2,7 @@
 
 #include "host/firmware_scan.h"
 #include "host/host_error.h"
-#include "platform/channels/main_thread.h"
+#include "platform/channels/usb_firmware_channel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +30,8 @@ BundledFirmwareHost::create(std::shared_ptr<ChannelMessenger> messenger,
 
 BundledFirmwareHost::BundledFirmwareHost(std::shared_ptr<ChannelMessenger> messenger,
                                          std::optional<QString> resourcesFolder)
-    : _resourcesFolder(std::move(resourcesFolder)), _queue(QString::fromLatin1(channelName)),
-      _channel(QString::fromLatin1(channelName), std::move(messenger))
+    : _resourcesFolder(std::move(resourcesFolder)), _queue(usb_firmware::channelName),
+      _channel(usb_firmware::channelName, std::move(messenger))
 {}
 
 BundledFirmwareHost::~BundledFirmwareHost()
@@ -41,8 +41,8 @@ BundledFirmwareHost::~BundledFirmwareHost()
 
 void BundledFirmwareHost::handleFirmwareCall(MethodCall call, MethodResult result)
 {
-    if (call.method != QLatin1String("findFirmware") &&
-        call.method != QLatin1String("newerFirmwareVersion")) {
+    if (call.method != usb_firmware::FindFirmware::method &&
+        call.method != usb_firmware::NewerFirmwareVersion::method) {
         result.notImplemented();
         return;
     }
@@ -58,7 +58,7 @@ void BundledFirmwareHost::resolveFirmware(const MethodCall& call, const MethodRe
     ChannelValue reply;
     std::optional<QString> failure;
     try {
-        const QString* version = call.arguments.asText();
+        const QString* version = usb_firmware::decodeModuleVersion(call.arguments);
         if (!version) {
             throw makeFirmwareError(QStringLiteral("Invalid firmware version."));
         }
@@ -66,17 +66,16 @@ void BundledFirmwareHost::resolveFirmware(const MethodCall& call, const MethodRe
             throw makeFirmwareError(QStringLiteral("Application resources unavailable."));
         }
         reply = scanBundledFirmware(*resourcesFolder + QStringLiteral("/Firmware"), *version,
-                                    call.method == QLatin1String("findFirmware"));
+                                    call.method == usb_firmware::FindFirmware::method);
     } catch (const std::exception& error) {
         failure = failureMessage(error);
     }
-    postToMainThread([result, reply = std::move(reply), failure = std::move(failure)] {
-        if (failure) {
-            result.error(QString::fromLatin1(errorCode), *failure);
-        } else {
-            result.success(reply);
-        }
-    });
+    // The reply slot carries the answer to the main thread.
+    if (failure) {
+        result.error(usb_firmware::errorCode, *failure);
+    } else {
+        result.success(std::move(reply));
+    }
 }
 
 std::optional<QString> bundledResourcesFolder()

@@ -1,7 +1,7 @@
 #pragma once
-// The native side of the channel "qv_vesk/usb_firmware": tells the application whether a firmware
-// image newer than the module's ships with the program, and hands over its bytes. All file work
-// runs on the channel's own serial queue.
+// The native side of the firmware channel (platform/channels/usb_firmware_channel.h): tells the
+// application whether a firmware image newer than the module's ships with the program, and hands
+// over its bytes. All file work runs on the channel's own serial queue.
 
 #include "host/serial_queue.h"
 #include "platform/channels/channel_messenger.h"
@@ -16,9 +16,6 @@ namespace vesk::host {
 
 class BundledFirmwareHost : public std::enable_shared_from_this<BundledFirmwareHost> {
 public:
-    static constexpr const char* channelName = "qv_vesk/usb_firmware";
-    static constexpr const char* errorCode = "FIRMWARE_ERROR";
-
     // `resourcesFolder` is the program's resources folder (holding "Firmware"), none when the
     // program has none.
     static std::shared_ptr<BundledFirmwareHost> create(std::shared_ptr<ChannelMessenger> messenger,

@@ -1,5 +1,7 @@
 #include "host/firmware_scan.h"
 
+#include "platform/channels/usb_firmware_channel.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -270,13 +272,12 @@ ChannelValue scanBundledFirmware(const QString& folder, const QString& moduleVer
     if (!accepted) {
         throw makeFirmwareError(noCompatibleFirmware);
     }
-    if (!bestImage) {
-        return {};
-    }
     if (wantBytes) {
-        return ChannelValue::bytes(readWholeImage(dirFd.get(), *bestImage));
+        return usb_firmware::FindFirmware::encodeResult(
+            bestImage ? std::optional(readWholeImage(dirFd.get(), *bestImage)) : std::nullopt);
     }
-    return ChannelValue::text(best->text());
+    return usb_firmware::NewerFirmwareVersion::encodeResult(bestImage ? std::optional(best->text())
+                                                                      : std::nullopt);
 }
 
 } // namespace vesk::host

@@ -7,6 +7,7 @@
 #include "host/midi_control.h"
 #include "host/plugin_registry.h"
 #include "host/program/platform_plugins.h"
+#include "host/quit_signals.h"
 #include "host/qv_vesk_usb_plugin.h"
 #include "platform/channels/in_process_messenger.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("QV"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // A service manager's stop or Ctrl+C quits like closing the window.
+    const QuitOnSignals quitOnSignals;
 
     // The registry keeps the plug-ins as long as the engine; the window keeps the firmware host.
     auto messenger = vesk::InProcessMessenger::shared();

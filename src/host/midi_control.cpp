@@ -71,6 +71,16 @@ std::vector<EndpointPair> MIDIControl::findEndpoints() const
     return pairs;
 }
 
+std::optional<QString> MIDIControl::unavailableText() const
+{
+    if (_system->available()) {
+        return std::nullopt;
+    }
+    const QString reason = _system->unavailableReason();
+    return reason.isEmpty() ? QStringLiteral("USB MIDI unavailable.")
+                            : QStringLiteral("USB MIDI unavailable: %1.").arg(reason);
+}
+
 void MIDIControl::openEndpoint(const QString& path)
 {
     closeEndpoint();
@@ -99,6 +109,9 @@ void MIDIControl::openEndpoint(const QString& path)
         throw makeMidiError(QStringLiteral("Could not open MIDI endpoints."));
     }
     if (!_system->connectSource(_input, found->source)) {
+        // No half-open link: the port would outlive the failed open.
+        _system->disposePort(_input);
+        _input = 0;
         throw makeMidiError(QStringLiteral("Could not open MIDI endpoints."));
     }
     _destination = found->destination;

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vesk::host {
@@ -52,6 +53,9 @@ public:
     MIDIControl& operator=(const MIDIControl&) = delete;
 
     std::vector<EndpointPair> findEndpoints() const;
+    // What the application shows when the platform's MIDI service is out of reach, so that no
+    // listing passes for "no module attached"; none while it is reachable.
+    std::optional<QString> unavailableText() const;
     void openEndpoint(const QString& path);
     QByteArray exchangeFrame(const QByteArray& frame);
     bool probeConnection();

@@ -41,6 +41,8 @@ public:
     // False when the platform's MIDI service could not be reached; every call then fails or
     // answers nothing.
     virtual bool available() const = 0;
+    // Why the service could not be reached, in the platform's words; empty while available.
+    virtual QString unavailableReason() const = 0;
     virtual std::vector<MidiDevice> devices() = 0;
     // A new input port whose handler runs on the backend's receive thread; 0 on failure.
     virtual MidiRef createInputPort(const QString& name, MidiReadHandler handler) = 0;

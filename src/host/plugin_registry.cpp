@@ -1,7 +1,5 @@
 #include "host/plugin_registry.h"
 
-#include "host/qv_vesk_usb_plugin.h"
-
 #include <QtDebug>
 
 #include <exception>
@@ -60,7 +58,7 @@ std::vector<QString> HostPluginRegistry::registrarNames() const
 void registerGeneratedPlugins(PluginRegistry& registry, const GeneratedPlugins& plugins)
 {
     const std::pair<const char*, const PluginRegistration*> order[] = {
-        {QvVeskUsbPlugin::registrarName, &plugins.usbControl},
+        {GeneratedPlugins::usbControlName, &plugins.usbControl},
         {GeneratedPlugins::preferenceStoreName, &plugins.preferenceStore},
         {GeneratedPlugins::bleCentralName, &plugins.bleCentral},
         {GeneratedPlugins::urlLauncherName, &plugins.urlLauncher},

@@ -48,6 +48,7 @@ using PluginRegistration = std::function<void(PluginRegistrar& registrar)>;
 // The native plug-ins in their registration order. An empty slot is a service this build does
 // not provide; it is skipped with a note in the log.
 struct GeneratedPlugins {
+    static constexpr const char* usbControlName = "QvVeskUsbPlugin";
     static constexpr const char* preferenceStoreName = "PreferenceStorePlugin";
     static constexpr const char* bleCentralName = "BleCentralPlugin";
     static constexpr const char* urlLauncherName = "UrlLauncherPlugin";

@@ -1,6 +1,6 @@
 #include "host/qv_vesk_usb_plugin.h"
 
-#include "platform/channels/main_thread.h"
+#include "platform/channels/usb_control_channel.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -9,21 +9,23 @@ namespace vesk::host {
 
 namespace {
 
+using namespace usb_control;
+
+// Called on the queue: the reply slot carries the answer to the main thread itself, so a post of
+// our own would only add a second hop to every call.
 void replySuccess(const MethodResult& result, ChannelValue value)
 {
-    postToMainThread([result, value = std::move(value)] { result.success(value); });
+    result.success(std::move(value));
 }
 
 void replyError(const MethodResult& result, QString message)
 {
-    postToMainThread([result, message = std::move(message)] {
-        result.error(QString::fromLatin1(QvVeskUsbPlugin::errorCode), message);
-    });
+    result.error(errorCode, std::move(message));
 }
 
 void replyNotImplemented(const MethodResult& result)
 {
-    postToMainThread([result] { result.notImplemented(); });
+    result.notImplemented();
 }
 
 } // namespace
@@ -65,8 +67,7 @@ QvVeskUsbPlugin::QvVeskUsbPlugin(std::shared_ptr<ChannelMessenger> messenger,
                                  std::shared_ptr<MidiSystem> system,
                                  std::shared_ptr<LinkClock> clock)
     : _midi(std::make_unique<MIDIControl>(std::move(system), std::move(clock))),
-      _queue(QString::fromLatin1(channelName)),
-      _channel(QString::fromLatin1(channelName), std::move(messenger))
+      _queue(usb_control::channelName), _channel(usb_control::channelName, std::move(messenger))
 {}
 
 QvVeskUsbPlugin::~QvVeskUsbPlugin()
@@ -89,42 +90,44 @@ void QvVeskUsbPlugin::handleMethodCall(MethodCall call, MethodResult result)
 void QvVeskUsbPlugin::handleControlCall(const MethodCall& call, const MethodResult& result)
 {
     const QString& method = call.method;
-    if (method == QLatin1String("devices")) {
-        replySuccess(result, listDevices());
-    } else if (method == QLatin1String("open")) {
+    if (method == Devices::method) {
+        if (const auto unavailable = _midi->unavailableText()) {
+            replyError(result, *unavailable);
+        } else {
+            replySuccess(result, listDevices());
+        }
+    } else if (method == Open::method) {
         try {
-            const ChannelMap* arguments = call.arguments.asMap();
-            const ChannelValue* path = arguments ? arguments->find(u"path") : nullptr;
-            const QString* text = path ? path->asText() : nullptr;
-            if (!text) {
+            const std::optional<QString> path = Open::decodeArgument(call.arguments);
+            if (!path) {
                 throw makeMidiError(QStringLiteral("Invalid USB MIDI endpoint."));
             }
-            _midi->openEndpoint(*text);
+            _midi->openEndpoint(*path);
             replySuccess(result, {});
         } catch (const std::exception& error) {
             // A failed open never leaves a session behind, not even the one open before.
             _midi->closeEndpoint();
             replyError(result, failureMessage(error));
         }
-    } else if (method == QLatin1String("exchange")) {
+    } else if (method == Exchange::method) {
         try {
-            const QByteArray* frame = call.arguments.asBytes();
+            const QByteArray* frame = Exchange::decodeArgument(call.arguments);
             if (!frame) {
                 throw makeMidiError(QStringLiteral("Invalid request"));
             }
-            replySuccess(result, ChannelValue::bytes(_midi->exchangeFrame(*frame)));
+            replySuccess(result, Exchange::encodeResult(_midi->exchangeFrame(*frame)));
         } catch (const std::exception& error) {
             replyError(result, failureMessage(error));
         }
-    } else if (method == QLatin1String("connected")) {
+    } else if (method == Connected::method) {
         bool alive = false;
         try {
             alive = _midi->probeConnection();
         } catch (const std::exception&) {
             alive = false; // any problem means no
         }
-        replySuccess(result, ChannelValue::boolean(alive));
-    } else if (method == QLatin1String("close")) {
+        replySuccess(result, Connected::encodeResult(alive));
+    } else if (method == Close::method) {
         _midi->closeEndpoint();
         replySuccess(result, {});
     } else {
@@ -134,13 +137,11 @@ void QvVeskUsbPlugin::handleControlCall(const MethodCall& call, const MethodResu
 
 ChannelValue QvVeskUsbPlugin::listDevices() const
 {
-    ChannelList list;
+    std::vector<DeviceEntry> entries;
     for (const EndpointPair& pair : _midi->findEndpoints()) {
-        list.push_back(ChannelValue::map(ChannelMap{
-            {QStringLiteral("id"), ChannelValue::text(pair.path)},
-            {QStringLiteral("name"), ChannelValue::text(QString::fromLatin1(interfaceName))}}));
+        entries.push_back({pair.path, QString::fromLatin1(interfaceName)});
     }
-    return ChannelValue::list(std::move(list));
+    return Devices::encodeResult(entries);
 }
 
 } // namespace vesk::host

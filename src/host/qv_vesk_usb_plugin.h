@@ -1,8 +1,9 @@
 #pragma once
-// The native side of the channel "qv_vesk/usb_control": lists the module's USB MIDI control
-// interfaces, opens one, exchanges control frames, answers liveness questions and closes. It owns
-// one link and runs every call on the channel's serial queue, so the link serves one call at a
-// time; replies go back on the main thread.
+// The native side of the USB control channel (platform/channels/usb_control_channel.h): lists the
+// module's USB MIDI control interfaces, opens one, exchanges control frames, answers liveness
+// questions and closes. It owns one link and runs every call on the channel's serial queue, so the
+// link serves one call at a time; replies go back on the main thread. Registered under
+// GeneratedPlugins::usbControlName.
 
 #include "host/link_clock.h"
 #include "host/midi_control.h"
@@ -19,9 +20,6 @@ namespace vesk::host {
 
 class QvVeskUsbPlugin : public std::enable_shared_from_this<QvVeskUsbPlugin> {
 public:
-    static constexpr const char* registrarName = "QvVeskUsbPlugin";
-    static constexpr const char* channelName = "qv_vesk/usb_control";
-    static constexpr const char* errorCode = "USB_CONTROL";
     static constexpr const char* interfaceName = "QV Vesk USB MIDI";
 
     // Creates the plug-in on the registrar's messenger and leaves it in the registrar's keeping.

@@ -57,18 +57,20 @@ bool MaterialIcon::available() const
     return !_name.isEmpty() && QFile::exists(resourcePath(_name));
 }
 
-void MaterialIcon::paint(QPainter* painter)
+void MaterialIcon::paintIcon(QPainter* painter, const QString& name, const QRectF& target,
+                             const QColor& color, qreal devicePixelRatio)
 {
-    if (width() <= 0 || height() <= 0 || !available()) {
+    if (target.width() <= 0 || target.height() <= 0 || name.isEmpty() ||
+        !QFile::exists(resourcePath(name))) {
         return;
     }
-    QSvgRenderer renderer(resourcePath(_name));
+    QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid()) {
         return;
     }
     // The icon set is drawn in black; its shape is kept as a mask and filled with the colour.
-    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image(QSize(qRound(width() * scale), qRound(height() * scale)),
+    QImage image(QSize(qRound(target.width() * devicePixelRatio),
+                       qRound(target.height() * devicePixelRatio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -76,9 +78,18 @@ void MaterialIcon::paint(QPainter* painter)
         ip.setRenderHint(QPainter::Antialiasing);
         renderer.render(&ip, QRectF(QPointF(0, 0), image.size()));
         ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        ip.fillRect(image.rect(), _color);
+        ip.fillRect(image.rect(), color);
     }
-    painter->drawImage(QRectF(0, 0, width(), height()), image);
+    painter->drawImage(target, image);
+}
+
+void MaterialIcon::paint(QPainter* painter)
+{
+    if (!available()) {
+        return;
+    }
+    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    paintIcon(painter, _name, QRectF(0, 0, width(), height()), _color, scale);
 }
 
 } // namespace vesk

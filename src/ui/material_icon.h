@@ -26,6 +26,9 @@ public:
     bool available() const;
 
     static QString resourcePath(const QString& name);
+    // Draws the packed icon `name` into `target` in one colour; nothing when it is not packed.
+    static void paintIcon(QPainter* painter, const QString& name, const QRectF& target,
+                          const QColor& color, qreal devicePixelRatio);
 
     void paint(QPainter* painter) override;
 

@@ -5,6 +5,7 @@
 #include "usb_path.h"
 
 #include "connection/data/transports/mock/mock_transport.h"
+#include "connection/features/connection/view_models/error_text.h"
 #include "platform/channels/channel_error.h"
 #include "platform/errors.h"
 #include "support/run_task.h"
@@ -131,6 +132,24 @@ TEST_F(UsbSession, UnpluggingMidExchangeEndsTheConnection)
         ADD_FAILURE() << "opened an unplugged module";
     } catch (const ChannelError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("USB MIDI device disconnected."));
+    }
+}
+
+TEST_F(UsbSession, WithoutAMidiServiceTheListingFailsWithThePlatformsReason)
+{
+    path.attach();
+    path.fake->setAvailable(false, QStringLiteral("the ALSA sequencer could not be opened (No "
+                                                  "such file or directory)"));
+    const QString shown = QStringLiteral(
+        "USB MIDI unavailable: the ALSA sequencer could not be opened (No such file or "
+        "directory).");
+    try {
+        run(path.backend->devices());
+        ADD_FAILURE() << "an unreachable MIDI service listed as no module";
+    } catch (const ChannelError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("USB_CONTROL"));
+        // The chooser shows a failed listing as this text.
+        EXPECT_EQ(userErrorText(std::current_exception()), shown);
     }
 }
 

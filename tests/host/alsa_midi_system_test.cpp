@@ -23,6 +23,11 @@ TEST(AlsaMidiSystem, WithoutASequencerTheLinkIsUnavailableNotBroken)
     }
     MIDIControl link(system);
     EXPECT_TRUE(link.findEndpoints().empty());
+    // The platform's own words for the failure reach the listing.
+    const QString text = link.unavailableText().value_or(QString());
+    EXPECT_TRUE(text.startsWith("USB MIDI unavailable: the ALSA sequencer could not be opened ("))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(").") && text.size() > 66) << text.toStdString();
     try {
         link.openEndpoint("6144/6144");
         ADD_FAILURE() << "open succeeded";

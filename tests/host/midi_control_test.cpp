@@ -108,6 +108,16 @@ TEST_F(Link, OpenFailuresLeaveNoSessionOpen)
     EXPECT_FALSE(link->isOpen());
     EXPECT_FALSE(link->probeConnection());
     EXPECT_TRUE(fake->sent().empty());
+
+    // The port is made before the source refuses to connect; it goes with the failed open.
+    fake->setAvailable(true);
+    fake->setConnectFails(true);
+    EXPECT_EQ(failureOf([&] { link->openEndpoint(path()); }), "Could not open MIDI endpoints.");
+    EXPECT_FALSE(link->isOpen());
+    EXPECT_EQ(fake->openPorts(), 0u);
+    fake->setConnectFails(false);
+    link->openEndpoint(path());
+    EXPECT_EQ(fake->openPorts(), 1u);
 }
 
 TEST_F(Link, OpeningDrawsAFreshTokenAndClosesTheOldSessionFirst)

@@ -85,6 +85,12 @@ TEST_F(UsbPlugin, ListsOneEntryPerControlInterface)
                                             {"name", ChannelValue::text("QV Vesk USB MIDI")}});
     };
     EXPECT_EQ(call("devices").value, ChannelValue::list({entry("6144/6144"), entry("6145/6145")}));
+
+    // Without the platform's MIDI service the listing is a failure with its reason, not "none".
+    fake->setAvailable(false, "the ALSA sequencer could not be opened (No such file or directory)");
+    expectFailure(call("devices"),
+                  "USB MIDI unavailable: the ALSA sequencer could not be opened (No such file "
+                  "or directory).");
 }
 
 TEST_F(UsbPlugin, OpensAndExchangesOnTheChannelsOwnThread)

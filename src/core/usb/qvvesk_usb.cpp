@@ -17,33 +17,23 @@ UsbMidiControlTransport*& activeSlot()
     return active;
 }
 
+template <typename T> T orTypeError(Decoded<T> decoded)
+{
+    if (!decoded.ok()) {
+        throw TypeError(decoded.problem());
+    }
+    return std::move(decoded).value();
+}
+
 QCoro::Task<std::vector<DiscoveredDevice>> listDevices(MethodChannel channel)
 {
     // Named tasks: g++ 12 mishandles non-trivial temporaries inside a co_await operand.
-    auto call = channel.invokeMethod(QStringLiteral("devices"));
+    auto call = channel.invokeMethod(usb_control::Devices::method);
     const ChannelValue result = co_await std::move(call);
     std::vector<DiscoveredDevice> devices;
-    if (result.isNull()) {
-        co_return devices;
-    }
-    const ChannelList* entries = result.asList();
-    if (entries == nullptr) {
-        throw TypeError(QStringLiteral("USB device list is not a list"));
-    }
-    for (const ChannelValue& entry : *entries) {
-        const ChannelMap* map = entry.asMap();
-        if (map == nullptr) {
-            throw TypeError(QStringLiteral("USB device entry is not a map"));
-        }
-        const ChannelValue* id = map->find(u"id");
-        const ChannelValue* name = map->find(u"name");
-        if (id == nullptr || id->asText() == nullptr) {
-            throw TypeError(QStringLiteral("USB device entry has no text \"id\""));
-        }
-        if (name == nullptr || name->asText() == nullptr) {
-            throw TypeError(QStringLiteral("USB device entry has no text \"name\""));
-        }
-        devices.push_back(DiscoveredDevice{*id->asText()});
+    for (usb_control::DeviceEntry& entry :
+         orTypeError(usb_control::Devices::decodeResult(result))) {
+        devices.push_back(DiscoveredDevice{std::move(entry.id)});
     }
     co_return devices;
 }
@@ -56,30 +46,21 @@ QCoro::Task<void> callIgnoringResult(MethodChannel channel, QString method, Chan
 
 QCoro::Task<QByteArray> exchangeFrame(MethodChannel channel, QByteArray frame)
 {
-    auto call = channel.invokeMethod(QStringLiteral("exchange"), ChannelValue::bytes(frame));
+    auto call = channel.invokeMethod(usb_control::Exchange::method,
+                                     usb_control::Exchange::encodeArgument(std::move(frame)));
     const ChannelValue result = co_await std::move(call);
-    if (result.isNull()) {
+    std::optional<QByteArray> reply = orTypeError(usb_control::Exchange::decodeResult(result));
+    if (!reply) {
         throw StateError(QStringLiteral("Empty response from USB"));
     }
-    const QByteArray* reply = result.asBytes();
-    if (reply == nullptr) {
-        throw TypeError(QStringLiteral("USB reply is not byte data"));
-    }
-    co_return *reply;
+    co_return std::move(*reply);
 }
 
 QCoro::Task<bool> queryConnected(MethodChannel channel)
 {
-    auto call = channel.invokeMethod(QStringLiteral("connected"));
+    auto call = channel.invokeMethod(usb_control::Connected::method);
     const ChannelValue result = co_await std::move(call);
-    if (result.isNull()) {
-        co_return false;
-    }
-    const std::optional<bool> connected = result.asBoolean();
-    if (!connected) {
-        throw TypeError(QStringLiteral("USB connection state is not a truth value"));
-    }
-    co_return *connected;
+    co_return orTypeError(usb_control::Connected::decodeResult(result));
 }
 
 } // namespace
@@ -87,7 +68,7 @@ QCoro::Task<bool> queryConnected(MethodChannel channel)
 // --- UsbMidiControlBackend ---
 
 UsbMidiControlBackend::UsbMidiControlBackend(std::shared_ptr<ChannelMessenger> messenger)
-    : _channel(usbControlChannelName, std::move(messenger))
+    : _channel(usb_control::channelName, std::move(messenger))
 {}
 
 std::shared_ptr<const UsbMidiControlBackend> UsbMidiControlBackend::shared()
@@ -105,9 +86,8 @@ QCoro::Task<std::vector<DiscoveredDevice>> UsbMidiControlBackend::devices() cons
 
 QCoro::Task<void> UsbMidiControlBackend::open(QString path) const
 {
-    return callIgnoringResult(
-        _channel, QStringLiteral("open"),
-        ChannelValue::map(ChannelMap{{QStringLiteral("path"), ChannelValue::text(path)}}));
+    return callIgnoringResult(_channel, usb_control::Open::method,
+                              usb_control::Open::encodeArgument(path));
 }
 
 QCoro::Task<QByteArray> UsbMidiControlBackend::exchange(QByteArray frame) const
@@ -122,7 +102,7 @@ QCoro::Task<bool> UsbMidiControlBackend::connected() const
 
 QCoro::Task<void> UsbMidiControlBackend::close() const
 {
-    return callIgnoringResult(_channel, QStringLiteral("close"), {});
+    return callIgnoringResult(_channel, usb_control::Close::method, {});
 }
 
 // --- UsbMidiControlTransport ---

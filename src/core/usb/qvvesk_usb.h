@@ -10,6 +10,7 @@
 #include "platform/async/visibility_source.h"
 #include "platform/channels/channel_messenger.h"
 #include "platform/channels/method_channel.h"
+#include "platform/channels/usb_control_channel.h"
 
 #include <QCoroTask>
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace vesk {
-
-inline const QString usbControlChannelName = QStringLiteral("qv_vesk/usb_control");
 
 // Stateless calls of the host's USB control channel. Channel errors pass on unchanged.
 class UsbMidiControlBackend {

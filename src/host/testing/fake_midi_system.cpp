@@ -17,10 +17,11 @@ FakeMidiSystem::~FakeMidiSystem()
     _thread.join();
 }
 
-void FakeMidiSystem::setAvailable(bool available)
+void FakeMidiSystem::setAvailable(bool available, QString reason)
 {
     std::lock_guard lock(_mutex);
     _available = available;
+    _unavailableReason = available ? QString() : std::move(reason);
 }
 
 MidiRef FakeMidiSystem::newRef()
@@ -91,6 +92,12 @@ void FakeMidiSystem::setSendFails(bool fails)
 {
     std::lock_guard lock(_mutex);
     _sendFails = fails;
+}
+
+void FakeMidiSystem::setConnectFails(bool fails)
+{
+    std::lock_guard lock(_mutex);
+    _connectFails = fails;
 }
 
 void FakeMidiSystem::emitFrom(MidiRef source, const QByteArray& bytes, double delay)
@@ -176,6 +183,12 @@ bool FakeMidiSystem::available() const
     return _available;
 }
 
+QString FakeMidiSystem::unavailableReason() const
+{
+    std::lock_guard lock(_mutex);
+    return _unavailableReason;
+}
+
 std::vector<MidiDevice> FakeMidiSystem::devices()
 {
     std::lock_guard lock(_mutex);
@@ -199,7 +212,7 @@ bool FakeMidiSystem::connectSource(MidiRef port, MidiRef source)
     std::lock_guard dispatch(_dispatchMutex);
     std::lock_guard lock(_mutex);
     auto found = _ports.find(port);
-    if (found == _ports.end() || _deadRefs.count(source)) {
+    if (found == _ports.end() || _deadRefs.count(source) || _connectFails) {
         return false;
     }
     found->second.sources.insert(source);

@@ -48,7 +48,8 @@ public:
     ~FakeMidiSystem() override;
 
     // --- scripting ---
-    void setAvailable(bool available);
+    // An unavailable system gives `reason` as the platform's words for it.
+    void setAvailable(bool available, QString reason = QStringLiteral("no MIDI service here"));
     MidiRef newRef();
     void addDevice(MidiDevice device);
     // A device named "Vesk USB" with one entity of one source and one destination, whose
@@ -63,6 +64,8 @@ public:
     // Puts a clock byte and a note message inside every message the peers answer with.
     void setStrayBytes(bool stray);
     void setSendFails(bool fails);
+    // The backend refuses to connect a port to any source.
+    void setConnectFails(bool fails);
     // Bytes arriving from a source after `delay` seconds of virtual time.
     void emitFrom(MidiRef source, const QByteArray& bytes, double delay = 0);
     // A peer's answer given later than its receive() (with the reply delay, chunking and stray
@@ -85,6 +88,7 @@ public:
 
     // MidiSystem
     bool available() const override;
+    QString unavailableReason() const override;
     std::vector<MidiDevice> devices() override;
     MidiRef createInputPort(const QString& name, MidiReadHandler handler) override;
     bool connectSource(MidiRef port, MidiRef source) override;
@@ -116,7 +120,9 @@ private:
     std::mutex _dispatchMutex;
 
     bool _available = true;
+    QString _unavailableReason;
     bool _sendFails = false;
+    bool _connectFails = false;
     bool _stray = false;
     Chunking _chunking = Chunking::whole;
     double _replyDelay = 0.001;

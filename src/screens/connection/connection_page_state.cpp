@@ -22,7 +22,10 @@ std::optional<ControlHighlight> connectionHighlight(const std::optional<Connecti
     return std::nullopt;
 }
 
-ConnectionPageState::ConnectionPageState(QObject* parent) : QObject(parent) {}
+ConnectionPageState::ConnectionPageState(QObject* parent)
+    : QObject(parent), _urlOpener(PlatformServices::urlOpener()),
+      _site(SupportSite::fromEnvironment(std::nullopt))
+{}
 
 ConnectionPageState::~ConnectionPageState()
 {
@@ -225,17 +228,23 @@ void ConnectionPageState::disconnect()
     }
 }
 
+void ConnectionPageState::setLinks(std::shared_ptr<UrlOpener> opener, SupportSite site)
+{
+    _urlOpener = std::move(opener);
+    _site = std::move(site);
+}
+
 void ConnectionPageState::openSupport()
 {
-    if (const auto opener = PlatformServices::urlOpener()) {
-        opener->openUrl(SupportSite::fromEnvironment(std::nullopt).supportPageUrl());
+    if (_urlOpener) {
+        _urlOpener->openUrl(_site.supportPageUrl());
     }
 }
 
 void ConnectionPageState::openPrivacyPolicy()
 {
-    if (const auto opener = PlatformServices::urlOpener()) {
-        opener->openUrl(SupportSite::fromEnvironment(std::nullopt).privacyPolicyUrl());
+    if (_urlOpener) {
+        _urlOpener->openUrl(_site.privacyPolicyUrl());
     }
 }
 

@@ -3,6 +3,7 @@
 // status messages and their snack bar, and the texts and actions of the app bar and the
 // connection chooser, all built from the connection view model it observes.
 
+#include "connection/data/support_site.h"
 #include "connection/features/connection/view_models/connection_view_model.h"
 #include "screens/connection/connection_status_messages.h"
 #include "screens/connection/panel_control.h"
@@ -15,9 +16,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk {
+
+class UrlOpener;
 
 // What the 3D module view highlights while no module is connected, with its hint.
 struct ControlHighlight {
@@ -53,6 +57,9 @@ public:
 
     ConnectionViewModel* viewModel() const { return _viewModel; }
     void setViewModel(ConnectionViewModel* viewModel);
+    // Where the footer's links open. A page made from QML starts with the registered opener and
+    // the site of this run; none opens nothing.
+    void setLinks(std::shared_ptr<UrlOpener> opener, SupportSite site);
     StatusSnackBar* snackBar() { return &_snackBar; }
 
     // --- Startup screen: the 3D view reports its load ---
@@ -111,6 +118,8 @@ private:
                                      std::optional<ConnectionMethod> method);
 
     QPointer<ConnectionViewModel> _viewModel;
+    std::shared_ptr<UrlOpener> _urlOpener;
+    SupportSite _site;
     QMetaObject::Connection _observer;
     StatusSnackBar _snackBar;
     ConnectionStatusMessages _statusMessages;

@@ -1,7 +1,11 @@
 #include "connection/connection_dependencies.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
+<<<<<<< HEAD
 #include "platform/errors.h"
+=======
+#include "platform/channels/usb_firmware_channel.h"
+>>>>>>> main
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +17,7 @@ class FirmwareLookupTest : public ::testing::Test {
 protected:
     FirmwareLookupTest()
     {
-        MethodChannel(usbFirmwareChannelName, InProcessMessenger::platformSide(messenger))
+        MethodChannel(usb_firmware::channelName, InProcessMessenger::platformSide(messenger))
             .setMethodCallHandler([this](MethodCall call, MethodResult result) {
                 calls.push_back(call.method);
                 const QString* text = call.arguments.asText();

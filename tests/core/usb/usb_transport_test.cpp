@@ -87,7 +87,8 @@ ChannelError usbError(const char* message)
 
 struct Usb : ::testing::Test {
     std::shared_ptr<InProcessMessenger> messenger = std::make_shared<InProcessMessenger>();
-    MethodChannel hostChannel{usbControlChannelName, InProcessMessenger::platformSide(messenger)};
+    MethodChannel hostChannel{usb_control::channelName,
+                              InProcessMessenger::platformSide(messenger)};
     std::shared_ptr<const UsbMidiControlBackend> backend =
         std::make_shared<UsbMidiControlBackend>(InProcessMessenger::applicationSide(messenger));
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

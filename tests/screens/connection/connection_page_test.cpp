@@ -169,6 +169,28 @@ TEST_F(ConnectionPageTest, FooterOpensTheSupportSite)
     EXPECT_EQ(opener->opened[1], SupportSite().privacyPolicyUrl());
 }
 
+TEST(ConnectionPageLinks, OpenThroughTheInjectedOpenerAndSite)
+{
+    auto registered = std::make_shared<vesk::test::RecordingUrlOpener>();
+    PlatformServices::setUrlOpener(registered);
+    ConnectionPageState state;
+    PlatformServices::setUrlOpener(nullptr);
+    auto injected = std::make_shared<vesk::test::RecordingUrlOpener>();
+    const SupportSite site =
+        SupportSite::resolve(QStringLiteral("https://support.example.test"), std::nullopt);
+    state.setLinks(injected, site);
+    state.openSupport();
+    state.openPrivacyPolicy();
+    EXPECT_TRUE(registered->opened.empty());
+    ASSERT_EQ(injected->opened.size(), 2U);
+    EXPECT_EQ(injected->opened[0], site.supportPageUrl());
+    EXPECT_EQ(injected->opened[1], site.privacyPolicyUrl());
+
+    state.setLinks(nullptr, site);
+    state.openSupport(); // no opener: nothing to open through
+    EXPECT_EQ(injected->opened.size(), 2U);
+}
+
 TEST(StartupScreen, DotsUntilLoadedAndRetryAfterAFailure)
 {
     ConnectionPageState state;
