@@ -7,11 +7,8 @@
 #include "platform/ble/ble_central.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
-<<<<<<< HEAD
-#include "platform/errors.h"
-=======
 #include "platform/channels/usb_firmware_channel.h"
->>>>>>> main
+#include "platform/errors.h"
 #include "platform/services/platform_services.h"
 
 namespace vesk {

@@ -1,11 +1,8 @@
 #include "connection/connection_dependencies.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
-<<<<<<< HEAD
-#include "platform/errors.h"
-=======
 #include "platform/channels/usb_firmware_channel.h"
->>>>>>> main
+#include "platform/errors.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
