@@ -26,6 +26,8 @@ Item {
 
     RefreshIndicatorDotsState {
         id: dotsState
+        // Also false while an ancestor hides the dots.
+        shown: root.visible
     }
 
     Item {

@@ -1,0 +1,39 @@
+#include "screens/connection/app_window_fixture.h"
+
+#include <atomic>
+
+using vesk::test::AppWindowTest;
+
+namespace {
+
+// Frames the window swaps while the event loop runs for `ms`.
+int framesOver(QQuickWindow& window, int ms)
+{
+    std::atomic<int> frames = 0;
+    // A threaded render loop would swap on its own thread.
+    const auto counting = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; },
+        Qt::DirectConnection);
+    QTest::qWait(ms);
+    QObject::disconnect(counting);
+    return frames;
+}
+
+} // namespace
+
+using IdleFramesTest = AppWindowTest;
+
+TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
+{
+    // The start-up screen fades out at once: the page counts the model as loaded.
+    QTest::qWait(1000);
+    ASSERT_FALSE(item(QStringLiteral("startup-screen"))->isVisible());
+    EXPECT_EQ(framesOver(window(), 2000), 0) << "at the chooser";
+
+    connectDemo();
+    // The status polls keep running; only the connect message's snack bar is let go first.
+    QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
+    ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(framesOver(window(), 2000), 0) << "connected to the simulated module";
+}
