@@ -75,6 +75,10 @@ protected:
     // Taps the demo option and waits until the connected page has settled.
     void connectDemo()
     {
+        // The start-up screen takes the taps until it has faded.
+        QQuickItem* startup = item(QStringLiteral("startup-screen"));
+        ASSERT_NE(startup, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
         QQuickItem* demo = item(QStringLiteral("connection-option-demo"));
         ASSERT_NE(demo, nullptr);
         QTest::mouseClick(&window(), Qt::LeftButton, {}, centreOf(demo));

@@ -30,7 +30,7 @@ TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
     ASSERT_FALSE(item(QStringLiteral("startup-screen"))->isVisible());
     EXPECT_EQ(framesOver(window(), 2000), 0) << "at the chooser";
 
-    connectDemo();
+    ASSERT_NO_FATAL_FAILURE(connectDemo());
     // The status polls keep running; only the connect message's snack bar is let go first.
     QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
     ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
