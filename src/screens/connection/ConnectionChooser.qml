@@ -31,10 +31,8 @@ Flickable {
             objectName: "chooserTitle"
             width: parent.width
             text: "Connect your module via..."
-            font.family: Theme.fontFamily
+            textStyle: Theme.titleLarge
             font.pixelSize: 30
-            font.weight: Font.DemiBold
-            color: Theme.onSurface
             wrapMode: Text.Wrap
         }
 

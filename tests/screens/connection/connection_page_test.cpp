@@ -156,6 +156,36 @@ TEST_F(ConnectionPageTest, CompactAppBarBelow420)
     }
 }
 
+TEST_F(ConnectionPageTest, WrappedChooserTitleKeepsItsLinesApart)
+{
+    // The smallest window and the default one.
+    for (const QSize size : {QSize(360, 640), QSize(1000, 644)}) {
+        SCOPED_TRACE(size.width());
+        open(size);
+        QQuickItem* title = item(QStringLiteral("chooserTitle"));
+        ASSERT_NE(title, nullptr);
+        const int lines = title->property("lineCount").toInt();
+        fixture->saveShot(QStringLiteral("connection-chooser-%1").arg(size.width()));
+        // Rows of the title with ink on them come in one band per line, blank rows between.
+        const QImage image = fixture->render();
+        const QRect area = title->mapRectToScene(title->boundingRect()).toRect() & image.rect();
+        int bands = 0;
+        bool inked = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            bool row = false;
+            for (int x = area.left(); x <= area.right() && !row; ++x) {
+                row = qGray(image.pixel(x, y)) < 200;
+            }
+            bands += row && !inked ? 1 : 0;
+            inked = row;
+        }
+        EXPECT_EQ(bands, lines);
+        if (size.width() == 360) {
+            EXPECT_GE(lines, 2) << "the title should wrap here";
+        }
+    }
+}
+
 TEST_F(ConnectionPageTest, FooterOpensTheSupportSite)
 {
     auto opener = std::make_shared<vesk::test::RecordingUrlOpener>();
