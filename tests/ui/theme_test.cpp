@@ -1,8 +1,10 @@
+#include "platform/motion/reduced_motion.h"
 #include "ui/theme.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -35,4 +37,21 @@ TEST(Theme, EachWeightHasItsOwnFace)
     EXPECT_NE(QFontMetricsF(regular).horizontalAdvance(sample),
               QFontMetricsF(semiBold).horizontalAdvance(sample));
     EXPECT_EQ(QFontInfo(semiBold).family(), QStringLiteral("Jost SemiBold"));
+}
+
+TEST(Theme, AnimationLengthsDropToZeroWithReducedMotion)
+{
+    Theme* theme = Theme::instance();
+    QSignalSpy changed(theme, &Theme::motionChanged);
+    ReducedMotion::instance()->setReduced(false);
+    changed.clear();
+    EXPECT_EQ(theme->stageMoveDuration(), 760);
+    EXPECT_EQ(theme->shortDuration(), 180);
+    EXPECT_EQ(theme->colorChangeDuration(), 200);
+    ReducedMotion::instance()->setReduced(true);
+    EXPECT_EQ(changed.count(), 1) << "bindings on the lengths must hear of the change";
+    EXPECT_EQ(theme->stageMoveDuration(), 0);
+    EXPECT_EQ(theme->shortDuration(), 0);
+    EXPECT_EQ(theme->colorChangeDuration(), 0);
+    ReducedMotion::instance()->setReduced(false);
 }

@@ -46,7 +46,7 @@ Flickable {
             width: parent.width
             visible: chooser.viewModel.message !== ""
             text: chooser.viewModel.message
-            color: "#a43838"
+            color: Theme.errorText
             wrapMode: Text.Wrap
             topPadding: 12
             bottomPadding: 12
@@ -57,18 +57,18 @@ Flickable {
         }
 
         ConnectionOption {
-            objectName: "connection-option-" + chooser.pageState.optionKey("usb")
+            objectName: "connection-option-" + chooser.pageState.optionKey(ConnectionPageState.Usb)
             width: parent.width
             iconName: "usb"
             title: "USB"
             subtitle: "Direct connection"
             selected: chooser.viewModel.method === "usb"
             enabled: !chooser.viewModel.busy
-            onTapped: chooser.pageState.tapOption("usb")
+            onTapped: chooser.pageState.tapOption(ConnectionPageState.Usb)
         }
 
         ConnectionDetails {
-            objectName: "connection-details-" + chooser.pageState.optionKey("usb")
+            objectName: "connection-details-" + chooser.pageState.optionKey(ConnectionPageState.Usb)
             width: parent.width
             pageState: chooser.pageState
             viewModel: chooser.viewModel
@@ -83,18 +83,18 @@ Flickable {
         }
 
         ConnectionOption {
-            objectName: "connection-option-" + chooser.pageState.optionKey("bluetooth")
+            objectName: "connection-option-" + chooser.pageState.optionKey(ConnectionPageState.Bluetooth)
             width: parent.width
             iconName: "bluetooth"
             title: "Bluetooth"
             subtitle: "Wireless discovery"
             selected: chooser.viewModel.method === "bluetooth"
             enabled: !chooser.viewModel.busy
-            onTapped: chooser.pageState.tapOption("bluetooth")
+            onTapped: chooser.pageState.tapOption(ConnectionPageState.Bluetooth)
         }
 
         ConnectionDetails {
-            objectName: "connection-details-" + chooser.pageState.optionKey("bluetooth")
+            objectName: "connection-details-" + chooser.pageState.optionKey(ConnectionPageState.Bluetooth)
             width: parent.width
             pageState: chooser.pageState
             viewModel: chooser.viewModel
@@ -116,7 +116,7 @@ Flickable {
             subtitle: "Explore with a demo device"
             expandable: false
             enabled: !chooser.viewModel.busy
-            onTapped: chooser.pageState.tapOption("demo")
+            onTapped: chooser.pageState.tapOption(ConnectionPageState.Demo)
         }
     }
 }
