@@ -19,6 +19,14 @@ int framesOver(QQuickWindow& window, int ms)
     return frames;
 }
 
+// Lets the last changes draw: waits, up to 5 s, for a quiet 300 ms. A screen that animates
+// without end never gets one, and the measurement after it fails.
+void settle(QQuickWindow& window)
+{
+    for (int waited = 0; waited < 5000 && framesOver(window, 300) > 0; waited += 300) {
+    }
+}
+
 } // namespace
 
 using IdleFramesTest = AppWindowTest;
@@ -26,14 +34,15 @@ using IdleFramesTest = AppWindowTest;
 TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
 {
     // The start-up screen fades out at once: the page counts the model as loaded.
-    QTest::qWait(1000);
-    ASSERT_FALSE(item(QStringLiteral("startup-screen"))->isVisible());
+    QQuickItem* startup = item(QStringLiteral("startup-screen"));
+    ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
+    settle(window());
     EXPECT_EQ(framesOver(window(), 2000), 0) << "at the chooser";
 
     ASSERT_NO_FATAL_FAILURE(connectDemo());
     // The status polls keep running; only the connect message's snack bar is let go first.
     QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
     ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
-    QTest::qWait(200);
+    settle(window());
     EXPECT_EQ(framesOver(window(), 2000), 0) << "connected to the simulated module";
 }
