@@ -31,8 +31,7 @@ Flickable {
             objectName: "chooserTitle"
             width: parent.width
             text: "Connect your module via..."
-            textStyle: Theme.titleLarge
-            font.pixelSize: 30
+            textStyle: Theme.titleLarge.resized(30)
             wrapMode: Text.Wrap
         }
 

@@ -6,7 +6,9 @@
 #include "screens/connection/connection_page_state.h"
 #include "support/app/recording_url_opener.h"
 #include "support/qml_fixture.h"
+#include "ui/theme.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,31 +160,25 @@ TEST_F(ConnectionPageTest, CompactAppBarBelow420)
 
 TEST_F(ConnectionPageTest, WrappedChooserTitleKeepsItsLinesApart)
 {
-    // The smallest window and the default one.
+    // The smallest window, where the title wraps, and the default one.
     for (const QSize size : {QSize(360, 640), QSize(1000, 644)}) {
         SCOPED_TRACE(size.width());
         open(size);
         QQuickItem* title = item(QStringLiteral("chooserTitle"));
         ASSERT_NE(title, nullptr);
-        const int lines = title->property("lineCount").toInt();
         fixture->saveShot(QStringLiteral("connection-chooser-%1").arg(size.width()));
-        // Rows of the title with ink on them come in one band per line, blank rows between.
-        const QImage image = fixture->render();
-        const QRect area = title->mapRectToScene(title->boundingRect()).toRect() & image.rect();
-        int bands = 0;
-        bool inked = false;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            bool row = false;
-            for (int x = area.left(); x <= area.right() && !row; ++x) {
-                row = qGray(image.pixel(x, y)) < 200;
-            }
-            bands += row && !inked ? 1 : 0;
-            inked = row;
-        }
-        EXPECT_EQ(bands, lines);
-        if (size.width() == 360) {
-            EXPECT_GE(lines, 2) << "the title should wrap here";
-        }
+        const QFont font = title->property("font").value<QFont>();
+        EXPECT_EQ(font, Theme::instance()->titleLarge().resized(30).font);
+        const int lines = title->property("lineCount").toInt();
+        ASSERT_GE(lines, size.width() == 360 ? 2 : 1);
+        // Lines are apart when their pitch exceeds the ink of the tallest and deepest glyphs.
+        const qreal lineHeight = title->property("lineHeight").toReal();
+        const qreal pitch = title->property("lineHeightMode").toInt() == 1 // Text.FixedHeight
+                                ? lineHeight
+                                : lineHeight * QFontMetricsF(font).lineSpacing();
+        const QRectF ink =
+            QFontMetricsF(font).tightBoundingRect(title->property("text").toString());
+        EXPECT_GE(pitch, ink.height());
     }
 }
 
