@@ -19,11 +19,11 @@ int framesOver(QQuickWindow& window, int ms)
     return frames;
 }
 
-// Lets the last changes draw: waits, up to 5 s, for a quiet 300 ms. A screen that animates
+// Lets the last changes draw: waits, up to 8 s, for a quiet second. A screen that animates
 // without end never gets one, and the measurement after it fails.
 void settle(QQuickWindow& window)
 {
-    for (int waited = 0; waited < 5000 && framesOver(window, 300) > 0; waited += 300) {
+    for (int waited = 0; waited < 8000 && framesOver(window, 1000) > 0; waited += 1000) {
     }
 }
 
@@ -36,6 +36,8 @@ TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
     // The start-up screen fades out at once: the page counts the model as loaded.
     QQuickItem* startup = item(QStringLiteral("startup-screen"));
     ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
+    // The pointer rests on the page's background, hovering no control.
+    QTest::mouseMove(&window(), QPoint(4, window().height() / 2));
     settle(window());
     EXPECT_EQ(framesOver(window(), 2000), 0) << "at the chooser";
 
