@@ -187,8 +187,8 @@ Item {
                 }
             }
 
-            // Where the 3D module view stands. The stage holds no view yet, so the page counts
-            // the model as loaded once it is complete.
+            // Where the 3D module view stands: an empty placeholder. With no view in it there is
+            // no model to load, so the page counts the model as loaded once it is complete.
             Item {
                 id: modelStage
                 objectName: "modelStage"
@@ -212,7 +212,7 @@ Item {
                 wide: body.wide
             }
 
-            // The management panel's place, empty for now.
+            // The management panel's place: an empty placeholder.
             Item {
                 objectName: "management-view"
                 x: body.content.x
