@@ -27,10 +27,20 @@ fuzz: deps
 	@cmake --build --preset fuzz
 	@tools/run-fuzzers $(FUZZ_SECONDS)
 
+BENCHES = codec_bench session_bench demo_session_bench host_bench ble_transport_bench \
+	usb_e2e_bench euclidean_stream_bench
+IDLE_SECONDS ?= 10
+
+# Every benchmark, then the idle costs: the view model's requests on the simulated module, and
+# the running application's share of a core at the chooser and connected (goal: at most 1 %).
 bench: deps
 	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench --target codec_bench
-	@build/bench/bin/codec_bench
+	@cmake --build --preset bench --target $(BENCHES) demo_idle_bench app_idle_bench
+	@set -e; for b in $(BENCHES); do echo "== $$b"; build/bench/bin/$$b; done
+	@echo "== demo_idle_bench"; build/bench/bin/demo_idle_bench $(IDLE_SECONDS)
+	@echo "== app_idle_bench"
+	@xvfb-run -a -s '-screen 0 1280x800x24 +extension GLX' build/bench/bin/app_idle_bench \
+		$(IDLE_SECONDS)
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -21,7 +21,7 @@ ApplicationWindow {
     Material.primary: Theme.primary
     Material.accent: Theme.primary
     Material.background: Theme.background
-    Material.foreground: Theme.onSurface
+    // No window-wide foreground: it would reach the tooltips, which are dark with light text.
 
     ResponsiveScale {
         objectName: "responsiveScale"

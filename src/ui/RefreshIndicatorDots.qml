@@ -16,8 +16,6 @@ Item {
     property alias label: dotsState.label
     readonly property alias dotsState: dotsState
 
-    readonly property var dotColors: ["#71e3e3", "#ffab71", "#e33770"]
-
     implicitWidth: 64
     implicitHeight: 48
 
@@ -26,6 +24,8 @@ Item {
 
     RefreshIndicatorDotsState {
         id: dotsState
+        // Also false while an ancestor hides the dots.
+        shown: root.visible
     }
 
     Item {
@@ -43,7 +43,7 @@ Item {
                 width: 16
                 height: 16
                 radius: 8
-                color: root.dotColors[index]
+                color: Theme.cvPalette[index]
                 x: 24 * index + dotsState.offsets[index].x
                 y: 16 + dotsState.offsets[index].y
             }

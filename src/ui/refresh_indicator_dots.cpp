@@ -98,6 +98,16 @@ void RefreshIndicatorDotsState::setLoading(bool on)
     setFlags(f);
 }
 
+void RefreshIndicatorDotsState::setShown(bool shown)
+{
+    if (shown == _shown) {
+        return;
+    }
+    _shown = shown;
+    updateAnimation();
+    emit shownChanged();
+}
+
 void RefreshIndicatorDotsState::setLabel(const QVariant& label)
 {
     if (label == _label) {
@@ -138,7 +148,7 @@ QList<QPointF> RefreshIndicatorDotsState::offsets() const
 
 void RefreshIndicatorDotsState::updateAnimation()
 {
-    if (ReducedMotion::instance()->reduced()) {
+    if (ReducedMotion::instance()->reduced() || !_shown) {
         _wave.stop();
         _transition.jumpTo(0);
         emit motionChanged();

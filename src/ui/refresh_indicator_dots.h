@@ -34,6 +34,9 @@ class RefreshIndicatorDotsState : public QObject {
     Q_PROPERTY(bool connecting READ connecting WRITE setConnecting NOTIFY flagsChanged)
     Q_PROPERTY(bool scanning READ scanning WRITE setScanning NOTIFY flagsChanged)
     Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY flagsChanged)
+    // Whether the dots are on screen: hidden dots rest and run no animation, so a hidden
+    // indicator keeps no frames coming.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // A text replaces the default label; undefined or null keeps it.
     Q_PROPERTY(QVariant label READ label WRITE setLabel NOTIFY labelChanged)
     Q_PROPERTY(QString announcedLabel READ announcedLabel NOTIFY labelChanged)
@@ -56,6 +59,8 @@ public:
     void setConnecting(bool on);
     void setScanning(bool on);
     void setLoading(bool on);
+    bool shown() const { return _shown; }
+    void setShown(bool shown);
     QVariant label() const { return _label; }
     void setLabel(const QVariant& label);
     QString announcedLabel() const;
@@ -74,6 +79,7 @@ public:
 signals:
     void flagsChanged();
     void labelChanged();
+    void shownChanged();
     void motionChanged();
 
 private:
@@ -82,6 +88,7 @@ private:
     RefreshIndicatorFlags _flags;
     QVariant _label;
     bool _orbiting = false;
+    bool _shown = true;
     QVariantAnimation _wave;
     AnimationValue _transition;
 };

@@ -26,6 +26,15 @@ public:
     int pixelSize() const { return font.pixelSize(); }
     int weight() const { return font.weight(); }
     qreal lineSpacing() const { return lineHeight * font.pixelSize(); }
+    // The same style at another size, its line height still the same multiple of the size. A
+    // text sized apart from its style takes this: setting font.pixelSize on a themed text would
+    // drop the style's face.
+    Q_INVOKABLE vesk::TextStyle resized(int pixelSize) const
+    {
+        TextStyle s = *this;
+        s.font.setPixelSize(pixelSize);
+        return s;
+    }
     bool operator==(const TextStyle&) const = default;
 };
 

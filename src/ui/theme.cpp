@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "platform/motion/reduced_motion.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QJSEngine>
@@ -57,8 +59,30 @@ bool Theme::loadBrandFont()
     return loaded;
 }
 
+QList<QColor> Theme::cvPalette()
+{
+    return {QColor::fromRgba(0xFF71E3E3), QColor::fromRgba(0xFFFFAB71),
+            QColor::fromRgba(0xFFE33770), QColor::fromRgba(0xFF183353)};
+}
+
+int Theme::stageMoveDuration()
+{
+    return ReducedMotion::instance()->reduced() ? 0 : stageMoveMs;
+}
+
+int Theme::shortDuration()
+{
+    return ReducedMotion::instance()->reduced() ? 0 : shortMs;
+}
+
+int Theme::colorChangeDuration()
+{
+    return ReducedMotion::instance()->reduced() ? 0 : colorChangeMs;
+}
+
 Theme::Theme()
 {
+    connect(ReducedMotion::instance(), &ReducedMotion::reducedChanged, this, &Theme::motionChanged);
     _brandFontLoaded = loadBrandFont();
     if (_brandFontLoaded) {
         _fontFamily = QString::fromLatin1(brandFamily);

@@ -5,6 +5,7 @@
 #include "ui/text_style.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -37,6 +38,19 @@ class Theme : public QObject {
     Q_PROPERTY(QColor appBarBackground READ background CONSTANT)
     Q_PROPERTY(QColor appBarForeground READ appBarForeground CONSTANT)
     Q_PROPERTY(QColor deleteRed READ deleteRed CONSTANT)
+    Q_PROPERTY(QColor disconnectColor READ deleteRed CONSTANT)
+    // Error lines on the page (the connection message, the panel's error).
+    Q_PROPERTY(QColor errorText READ errorText CONSTANT)
+    Q_PROPERTY(QColor snackBarBackground READ snackBarBackground CONSTANT)
+    Q_PROPERTY(QColor onSnackBar READ onSnackBar CONSTANT)
+    // The CV palette; the busy indicator's dots take its first three colours.
+    Q_PROPERTY(QList<QColor> cvPalette READ cvPalette CONSTANT)
+
+    // Animation lengths in ms, 0 while motion is reduced: the 3D stage and brand moving between
+    // the connected and the chooser layout, short folds and fades, colour changes.
+    Q_PROPERTY(int stageMoveDuration READ stageMoveDuration NOTIFY motionChanged)
+    Q_PROPERTY(int shortDuration READ shortDuration NOTIFY motionChanged)
+    Q_PROPERTY(int colorChangeDuration READ colorChangeDuration NOTIFY motionChanged)
 
     // Cards.
     Q_PROPERTY(QColor cardColor READ background CONSTANT)
@@ -85,6 +99,17 @@ public:
     static QColor background() { return QColor::fromRgba(0xFFEDEDED); }
     static QColor appBarForeground() { return QColor::fromRgba(0xFF292C2E); }
     static QColor deleteRed() { return QColor::fromRgba(0xFFB3261E); }
+    static QColor errorText() { return QColor::fromRgba(0xFFA43838); }
+    static QColor snackBarBackground() { return QColor::fromRgba(0xFF313033); }
+    static QColor onSnackBar() { return QColor::fromRgba(0xFFF4EFF4); }
+    static QList<QColor> cvPalette();
+
+    static constexpr int stageMoveMs = 760;
+    static constexpr int shortMs = 180;
+    static constexpr int colorChangeMs = 200;
+    static int stageMoveDuration();
+    static int shortDuration();
+    static int colorChangeDuration();
 
     static QColor cardShadowColor() { return QColor::fromRgba(0xFFB9B9B9); }
     static int cardElevation() { return 3; }
@@ -109,6 +134,9 @@ public:
 
     // Loads the packed Jost faces into the font database; returns whether any loaded.
     static bool loadBrandFont();
+
+signals:
+    void motionChanged();
 
 private:
     Theme();

@@ -28,7 +28,7 @@ QString scene(const char* body)
            QStringLiteral("Pane { padding: 0; background: Rectangle { color: Theme.background }"
                           " Material.theme: Material.Light;"
                           " Material.primary: Theme.primary; Material.accent: Theme.primary;"
-                          " Material.foreground: Theme.onSurface; font: Theme.applicationFont;\n") +
+                          " font: Theme.applicationFont;\n") +
            QString::fromUtf8(body) + QStringLiteral("\n}");
 }
 

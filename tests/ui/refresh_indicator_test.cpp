@@ -148,6 +148,27 @@ TEST_F(RefreshIndicatorDotsTest, ReducedMotionKeepsTheDotsAtRest)
     EXPECT_EQ(s.announcedLabel(), QStringLiteral("Loading 3D model"));
 }
 
+TEST_F(RefreshIndicatorDotsTest, HiddenDotsRestUntilShownAgain)
+{
+    QmlFixture f;
+    ASSERT_TRUE(f.load(QStringLiteral(R"(import QtQuick
+import Vesk
+Item { objectName: "holder"; RefreshIndicatorDots { objectName: "dots"; loading: true } })"),
+                       {}, false));
+    auto* state =
+        f.find(QStringLiteral("dots"))->property("dotsState").value<RefreshIndicatorDotsState*>();
+    ASSERT_TRUE(state->waveRunning());
+    // Hiding an ancestor is enough: the dots' own visible flag stays set.
+    f.root()->setVisible(false);
+    EXPECT_FALSE(state->waveRunning());
+    EXPECT_FALSE(state->transition().isAnimating());
+    EXPECT_EQ(state->blend(), 0);
+    EXPECT_TRUE(state->loading());
+    f.root()->setVisible(true);
+    EXPECT_TRUE(state->waveRunning());
+    EXPECT_EQ(state->blend(), 1);
+}
+
 TEST_F(RefreshIndicatorDotsTest, ChangingOnlyTheLabelLeavesTheAnimation)
 {
     RefreshIndicatorDotsState s;

@@ -1,8 +1,11 @@
+#include "platform/motion/reduced_motion.h"
+#include "support/qml_fixture.h"
 #include "ui/theme.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -35,4 +38,47 @@ TEST(Theme, EachWeightHasItsOwnFace)
     EXPECT_NE(QFontMetricsF(regular).horizontalAdvance(sample),
               QFontMetricsF(semiBold).horizontalAdvance(sample));
     EXPECT_EQ(QFontInfo(semiBold).family(), QStringLiteral("Jost SemiBold"));
+}
+
+TEST(Theme, AnimationLengthsDropToZeroWithReducedMotion)
+{
+    Theme* theme = Theme::instance();
+    QSignalSpy changed(theme, &Theme::motionChanged);
+    ReducedMotion::instance()->setReduced(false);
+    changed.clear();
+    EXPECT_EQ(theme->stageMoveDuration(), 760);
+    EXPECT_EQ(theme->shortDuration(), 180);
+    EXPECT_EQ(theme->colorChangeDuration(), 200);
+    ReducedMotion::instance()->setReduced(true);
+    EXPECT_EQ(changed.count(), 1) << "bindings on the lengths must hear of the change";
+    EXPECT_EQ(theme->stageMoveDuration(), 0);
+    EXPECT_EQ(theme->shortDuration(), 0);
+    EXPECT_EQ(theme->colorChangeDuration(), 0);
+    ReducedMotion::instance()->setReduced(false);
+}
+
+TEST(ThemeText, LineHeightFollowsTheFontSizeInUse)
+{
+    struct Case {
+        const char* properties;
+        int mode; // Text.ProportionalHeight 0, Text.FixedHeight 1
+        qreal lineHeight;
+    } cases[] = {
+        {"textStyle: Theme.bodyMedium", 1, 1.4 * 16},
+        {"textStyle: Theme.bodyMedium; font.pixelSize: 40", 1, 1.4 * 40},
+        {"textStyle: Theme.titleLarge.resized(30)", 1, 1.3 * 30},
+        // A style without a line height keeps the font's own spacing.
+        {"textStyle: Theme.titleMedium; font.pixelSize: 40", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.properties);
+        vesk::test::QmlFixture f;
+        QQuickItem* text = f.load(QStringLiteral("import QtQuick\nimport Vesk\nThemeText { text: "
+                                                 "\"Vesk\"; %1 }")
+                                      .arg(QString::fromLatin1(c.properties)),
+                                  {}, false);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->property("lineHeightMode").toInt(), c.mode);
+        EXPECT_NEAR(text->property("lineHeight").toReal(), c.lineHeight, 1e-9);
+    }
 }

@@ -31,10 +31,7 @@ Flickable {
             objectName: "chooserTitle"
             width: parent.width
             text: "Connect your module via..."
-            font.family: Theme.fontFamily
-            font.pixelSize: 30
-            font.weight: Font.DemiBold
-            color: Theme.onSurface
+            textStyle: Theme.titleLarge.resized(30)
             wrapMode: Text.Wrap
         }
 
@@ -48,7 +45,7 @@ Flickable {
             width: parent.width
             visible: chooser.viewModel.message !== ""
             text: chooser.viewModel.message
-            color: "#a43838"
+            color: Theme.errorText
             wrapMode: Text.Wrap
             topPadding: 12
             bottomPadding: 12
@@ -59,18 +56,18 @@ Flickable {
         }
 
         ConnectionOption {
-            objectName: "connection-option-" + chooser.pageState.optionKey("usb")
+            objectName: "connection-option-" + chooser.pageState.optionKey(ConnectionPageState.Usb)
             width: parent.width
             iconName: "usb"
             title: "USB"
             subtitle: "Direct connection"
             selected: chooser.viewModel.method === "usb"
             enabled: !chooser.viewModel.busy
-            onTapped: chooser.pageState.tapOption("usb")
+            onTapped: chooser.pageState.tapOption(ConnectionPageState.Usb)
         }
 
         ConnectionDetails {
-            objectName: "connection-details-" + chooser.pageState.optionKey("usb")
+            objectName: "connection-details-" + chooser.pageState.optionKey(ConnectionPageState.Usb)
             width: parent.width
             pageState: chooser.pageState
             viewModel: chooser.viewModel
@@ -85,18 +82,18 @@ Flickable {
         }
 
         ConnectionOption {
-            objectName: "connection-option-" + chooser.pageState.optionKey("bluetooth")
+            objectName: "connection-option-" + chooser.pageState.optionKey(ConnectionPageState.Bluetooth)
             width: parent.width
             iconName: "bluetooth"
             title: "Bluetooth"
             subtitle: "Wireless discovery"
             selected: chooser.viewModel.method === "bluetooth"
             enabled: !chooser.viewModel.busy
-            onTapped: chooser.pageState.tapOption("bluetooth")
+            onTapped: chooser.pageState.tapOption(ConnectionPageState.Bluetooth)
         }
 
         ConnectionDetails {
-            objectName: "connection-details-" + chooser.pageState.optionKey("bluetooth")
+            objectName: "connection-details-" + chooser.pageState.optionKey(ConnectionPageState.Bluetooth)
             width: parent.width
             pageState: chooser.pageState
             viewModel: chooser.viewModel
@@ -118,7 +115,7 @@ Flickable {
             subtitle: "Explore with a demo device"
             expandable: false
             enabled: !chooser.viewModel.busy
-            onTapped: chooser.pageState.tapOption("demo")
+            onTapped: chooser.pageState.tapOption(ConnectionPageState.Demo)
         }
     }
 }

@@ -15,7 +15,7 @@ Item {
     visible: height > 0
     Behavior on height {
         NumberAnimation {
-            duration: ReducedMotion.reduced ? 0 : 180
+            duration: Theme.shortDuration
             easing.type: Easing.OutCubic
         }
     }

@@ -70,7 +70,7 @@ ItemDelegate {
             rotation: option.expandable && option.selected ? 180 : 0
             Behavior on rotation {
                 NumberAnimation {
-                    duration: ReducedMotion.reduced ? 0 : 180
+                    duration: Theme.shortDuration
                     easing.type: Easing.OutCubic
                 }
             }

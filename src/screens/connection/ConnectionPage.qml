@@ -44,13 +44,13 @@ Item {
             Row {
                 id: brand
                 objectName: "brand-position"
-                readonly property bool compact: page.connected && page.width < 420
+                readonly property bool compact: connectionState.brandCompact(page.width, page.connected)
                 x: page.connected ? 16 : (appBar.width - width) / 2
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: compact ? 3 : 8
                 Behavior on x {
                     NumberAnimation {
-                        duration: ReducedMotion.reduced ? 0 : 760
+                        duration: Theme.stageMoveDuration
                         easing.type: Easing.InOutQuad
                     }
                 }
@@ -77,7 +77,7 @@ Item {
                 property real progress: page.connected ? 1 : 0
                 Behavior on progress {
                     NumberAnimation {
-                        duration: ReducedMotion.reduced ? 0 : 240
+                        duration: OverlayStyle.panelTransitionDuration
                         easing.type: Easing.OutCubic
                     }
                 }
@@ -135,7 +135,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: page.wide
                     iconName: "link_off"
-                    tint: "#b3261e"
+                    tint: Theme.disconnectColor
                     text: "Disconnect"
                     enabled: !page.viewModel.busy
                     onClicked: connectionState.disconnect()
@@ -159,7 +159,7 @@ Item {
                             width: 24
                             height: 24
                             name: "link_off"
-                            color: "#b3261e"
+                            color: Theme.disconnectColor
                             opacity: parent.parent.enabled ? 1 : 0.38
                         }
                     }
@@ -182,13 +182,13 @@ Item {
             property real stageProgress: page.connected ? 1 : 0
             Behavior on stageProgress {
                 NumberAnimation {
-                    duration: ReducedMotion.reduced ? 0 : 760
+                    duration: Theme.stageMoveDuration
                     easing.type: Easing.InOutQuad
                 }
             }
 
-            // Where the 3D module view stands; the view comes with its own issue, and until then
-            // the page counts the model as loaded at once.
+            // Where the 3D module view stands: an empty placeholder. With no view in it there is
+            // no model to load, so the page counts the model as loaded once it is complete.
             Item {
                 id: modelStage
                 objectName: "modelStage"
@@ -212,7 +212,7 @@ Item {
                 wide: body.wide
             }
 
-            // The management panel's place; the panel comes with its own issue.
+            // The management panel's place: an empty placeholder.
             Item {
                 objectName: "management-view"
                 x: body.content.x
@@ -284,7 +284,7 @@ Item {
         opacity: connectionState.startupDone ? 0 : 1
         visible: opacity > 0
         Behavior on opacity {
-            NumberAnimation { duration: ReducedMotion.reduced ? 0 : 180 }
+            NumberAnimation { duration: Theme.shortDuration }
         }
     }
 

@@ -11,7 +11,7 @@ Rectangle {
 
     color: Theme.background
     Behavior on color {
-        ColorAnimation { duration: 200 }
+        ColorAnimation { duration: Theme.colorChangeDuration }
     }
 
     // Nothing behind it takes input while it shows.

@@ -25,7 +25,7 @@ Item {
         width: parent.width
         height: label.implicitHeight + 28
         radius: root.floating ? 4 : 0
-        color: "#313033"
+        color: Theme.snackBarBackground
 
         ThemeText {
             id: label
@@ -36,7 +36,7 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             text: root.snackBar.text
-            color: "#f4eff4"
+            color: Theme.onSnackBar
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text

@@ -162,23 +162,17 @@ std::optional<ControlHighlight> ConnectionPageState::highlight() const
 
 // --- Actions ---
 
-void ConnectionPageState::tapOption(const QString& option)
+void ConnectionPageState::tapOption(Option option)
 {
     if (!_viewModel || _viewModel->busy()) {
         return;
     }
-    if (option == QLatin1String("demo")) {
+    if (option == Option::Demo) {
         _viewModel->startConnectMock();
         return;
     }
-    std::optional<ConnectionMethod> method;
-    if (option == QLatin1String("usb")) {
-        method = ConnectionMethod::usb;
-    } else if (option == QLatin1String("bluetooth")) {
-        method = ConnectionMethod::bluetooth;
-    } else {
-        return;
-    }
+    const std::optional<ConnectionMethod> method =
+        option == Option::Usb ? ConnectionMethod::usb : ConnectionMethod::bluetooth;
     const std::optional<ConnectionMethod> next =
         _viewModel->method() == method ? std::nullopt : method;
     runDetached(_select(this, _viewModel, next), QStringLiteral("Choosing a connection method"));
@@ -261,6 +255,11 @@ qreal ConnectionPageState::brandWidth(qreal windowWidth, bool connected) const
     return brandSize(windowWidth, connected).width;
 }
 
+bool ConnectionPageState::brandCompact(qreal windowWidth, bool connected) const
+{
+    return brandSize(windowWidth, connected).compact;
+}
+
 bool ConnectionPageState::appBarWide(qreal usableWidth, qreal textScale) const
 {
     return vesk::appBarWide(usableWidth, textScale);
@@ -281,13 +280,15 @@ QRectF ConnectionPageState::contentRect(qreal width, qreal height, bool connecte
     return vesk::contentRect(QSizeF(width, height), connected);
 }
 
-QString ConnectionPageState::optionKey(const QString& option) const
+QString ConnectionPageState::optionKey(Option option) const
 {
-    if (option == QLatin1String("usb")) {
+    switch (option) {
+    case Option::Usb:
         return toString(ConnectionMethod::usb);
-    }
-    if (option == QLatin1String("bluetooth")) {
+    case Option::Bluetooth:
         return toString(ConnectionMethod::bluetooth);
+    case Option::Demo:
+        break;
     }
     return QStringLiteral("demo");
 }

@@ -52,6 +52,10 @@ class ConnectionPageState : public QObject {
     // One entry per listed device, in the view model's order: deviceId, pageState, viewModel.
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
 public:
+    // The chooser's three options. QML reaches enum values only by a capital first letter.
+    enum class Option { Usb, Bluetooth, Demo };
+    Q_ENUM(Option)
+
     explicit ConnectionPageState(QObject* parent = nullptr);
     ~ConnectionPageState() override;
 
@@ -82,9 +86,9 @@ public:
     QVariantList deviceRows() const;
 
     // --- Actions ---
-    // "usb", "bluetooth" or "demo". A method option selects its method (or collapses it when
-    // selected), and Bluetooth then scans.
-    Q_INVOKABLE void tapOption(const QString& option);
+    // A method option selects its method (or collapses it when selected), and Bluetooth then
+    // scans; the demo option connects the simulated module.
+    Q_INVOKABLE void tapOption(vesk::ConnectionPageState::Option option);
     // Refresh, scan or stop scanning, by the selected method.
     Q_INVOKABLE void runDetailsAction();
     Q_INVOKABLE void connectDevice(const QString& deviceId);
@@ -96,12 +100,13 @@ public:
 
     // --- Layout ---
     Q_INVOKABLE qreal brandWidth(qreal windowWidth, bool connected) const;
+    Q_INVOKABLE bool brandCompact(qreal windowWidth, bool connected) const;
     Q_INVOKABLE bool appBarWide(qreal usableWidth, qreal textScale) const;
     Q_INVOKABLE bool bodyWide(qreal width, qreal height) const;
     Q_INVOKABLE QRectF stageRect(qreal width, qreal height, bool connected) const;
     Q_INVOKABLE QRectF contentRect(qreal width, qreal height, bool connected) const;
     // Object names of an option and its details: "connection-option-ConnectionMethod.usb".
-    Q_INVOKABLE QString optionKey(const QString& option) const;
+    Q_INVOKABLE QString optionKey(vesk::ConnectionPageState::Option option) const;
 
     std::optional<ControlHighlight> highlight() const;
 

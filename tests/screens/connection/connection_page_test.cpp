@@ -6,7 +6,9 @@
 #include "screens/connection/connection_page_state.h"
 #include "support/app/recording_url_opener.h"
 #include "support/qml_fixture.h"
+#include "ui/theme.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,30 @@ TEST_F(ConnectionPageTest, CompactAppBarBelow420)
         click(QStringLiteral("disconnectIcon"));
         settle(200);
         EXPECT_FALSE(vm->connected());
+    }
+}
+
+TEST_F(ConnectionPageTest, WrappedChooserTitleKeepsItsLinesApart)
+{
+    // The smallest window, where the title wraps, and the default one.
+    for (const QSize size : {QSize(360, 640), QSize(1000, 644)}) {
+        SCOPED_TRACE(size.width());
+        open(size);
+        QQuickItem* title = item(QStringLiteral("chooserTitle"));
+        ASSERT_NE(title, nullptr);
+        fixture->saveShot(QStringLiteral("connection-chooser-%1").arg(size.width()));
+        const QFont font = title->property("font").value<QFont>();
+        EXPECT_EQ(font, Theme::instance()->titleLarge().resized(30).font);
+        const int lines = title->property("lineCount").toInt();
+        ASSERT_GE(lines, size.width() == 360 ? 2 : 1);
+        // Lines are apart when their pitch exceeds the ink of the tallest and deepest glyphs.
+        const qreal lineHeight = title->property("lineHeight").toReal();
+        const qreal pitch = title->property("lineHeightMode").toInt() == 1 // Text.FixedHeight
+                                ? lineHeight
+                                : lineHeight * QFontMetricsF(font).lineSpacing();
+        const QRectF ink =
+            QFontMetricsF(font).tightBoundingRect(title->property("text").toString());
+        EXPECT_GE(pitch, ink.height());
     }
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+// The real application root in its window, on the real clock and with motion on, as a user
+// sees it: for what only shows over real time (frames drawn at rest, tooltips as rendered).
+
+#include "connection/main.h"
+#include "platform/channels/in_process_messenger.h"
+#include "platform/motion/reduced_motion.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vesk::test {
+
+class OfflineHttpClient final : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> get(HttpRequest) override
+    {
+        throw HttpError(QStringLiteral("offline"));
+        co_return HttpResponse{};
+    }
+    void close() override {}
+};
+
+class AppWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReducedMotion::instance()->setReduced(false);
+        // The software scene graph, as in the other screen tests; it draws on demand like GL.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        app = startApplication(engine, [](std::shared_ptr<WindowVisibility> visibility) {
+            ConnectionEnvironment environment;
+            environment.clock = std::make_shared<RealClock>();
+            environment.messenger =
+                InProcessMessenger::applicationSide(InProcessMessenger::shared());
+            environment.visibility = std::move(visibility);
+            environment.httpClients = [] { return std::make_shared<OfflineHttpClient>(); };
+            return environment;
+        });
+        ASSERT_NE(app, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QCoreApplication::processEvents();
+    }
+
+    QQuickWindow& window() { return app->window(); }
+    ConnectionViewModel& vm() { return *app->state().viewModel(); }
+
+    QQuickItem* item(const QString& name) const { return find(app->window().contentItem(), name); }
+    static QQuickItem* find(QQuickItem* at, const QString& name)
+    {
+        if (at->objectName() == name) {
+            return at;
+        }
+        for (QQuickItem* child : at->childItems()) {
+            if (QQuickItem* found = find(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    static QPoint centreOf(QQuickItem* target)
+    {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    // Taps the demo option and waits until the connected page has settled.
+    void connectDemo()
+    {
+        // The start-up screen takes the taps until it has faded.
+        QQuickItem* startup = item(QStringLiteral("startup-screen"));
+        ASSERT_NE(startup, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
+        QQuickItem* demo = item(QStringLiteral("connection-option-demo"));
+        ASSERT_NE(demo, nullptr);
+        QTest::mouseClick(&window(), Qt::LeftButton, {}, centreOf(demo));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return vm().connected(); }, 10'000))
+            << vm().messageText().toStdString();
+        // The stage move (760 ms) and the first status polls.
+        QTest::qWait(1500);
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<VeskApplication> app;
+};
+
+} // namespace vesk::test

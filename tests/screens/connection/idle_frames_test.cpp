@@ -1,0 +1,50 @@
+#include "screens/connection/app_window_fixture.h"
+
+#include <atomic>
+
+using vesk::test::AppWindowTest;
+
+namespace {
+
+// Frames the window swaps while the event loop runs for `ms`.
+int framesOver(QQuickWindow& window, int ms)
+{
+    std::atomic<int> frames = 0;
+    // A threaded render loop would swap on its own thread.
+    const auto counting = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; },
+        Qt::DirectConnection);
+    QTest::qWait(ms);
+    QObject::disconnect(counting);
+    return frames;
+}
+
+// Lets the last changes draw: waits, up to 8 s, for a quiet second. A screen that animates
+// without end never gets one, and the measurement after it fails.
+void settle(QQuickWindow& window)
+{
+    for (int waited = 0; waited < 8000 && framesOver(window, 1000) > 0; waited += 1000) {
+    }
+}
+
+} // namespace
+
+using IdleFramesTest = AppWindowTest;
+
+TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
+{
+    // The start-up screen fades out at once: the page counts the model as loaded.
+    QQuickItem* startup = item(QStringLiteral("startup-screen"));
+    ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
+    // The pointer rests on the page's background, hovering no control.
+    QTest::mouseMove(&window(), QPoint(4, window().height() / 2));
+    settle(window());
+    EXPECT_EQ(framesOver(window(), 2000), 0) << "at the chooser";
+
+    ASSERT_NO_FATAL_FAILURE(connectDemo());
+    // The status polls keep running; only the connect message's snack bar is let go first.
+    QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
+    ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
+    settle(window());
+    EXPECT_EQ(framesOver(window(), 2000), 0) << "connected to the simulated module";
+}
