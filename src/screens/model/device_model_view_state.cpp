@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QVariantAnimation>
@@ -358,6 +359,12 @@ QString DeviceModelViewState::placeholderText() const
     }
 }
 
+bool DeviceModelViewState::wantsFrames() const
+{
+    return (_phase == Phase::loadingModel && _loaderSucceeded) || _phase == Phase::warmingUp ||
+           (_phase == Phase::ready && _loadedPending);
+}
+
 bool DeviceModelViewState::loadInFlight() const
 {
     return _phase == Phase::checking || _phase == Phase::loadingModel || _phase == Phase::warmingUp;
@@ -424,8 +431,10 @@ void DeviceModelViewState::reportLoaderStatus(int status, const QString& errorSt
     }
     if (status == 2) {
         fail(errorString.isEmpty() ? QStringLiteral("the model could not be read") : errorString);
-    } else if (status == 1) {
+    } else if (status == 1 && !_loaderSucceeded) {
         _loaderSucceeded = true;
+        _framesInPhase = 0;
+        emit lifecycleChanged();
     }
 }
 
@@ -450,24 +459,49 @@ void DeviceModelViewState::reportBounds(QVector3D minimum, QVector3D maximum)
     syncPose();
     // The next frame renders the scene under the placeholder, compiling what it needs.
     _phase = Phase::warmingUp;
+    _framesInPhase = 0;
     emit lifecycleChanged();
     emit cameraChanged();
+}
+
+void DeviceModelViewState::reportLoaderBounds(QObject* loader)
+{
+    if (!loader) {
+        return;
+    }
+    const QVariant bounds = loader->property("bounds");
+    const QMetaObject* meta = bounds.metaType().metaObject();
+    if (!meta) {
+        return;
+    }
+    const auto read = [&](const char* name) {
+        const int index = meta->indexOfProperty(name);
+        return index < 0
+                   ? QVector3D()
+                   : meta->property(index).readOnGadget(bounds.constData()).value<QVector3D>();
+    };
+    reportBounds(read("minimum"), read("maximum"));
 }
 
 void DeviceModelViewState::reportFrameSwapped()
 {
     switch (_phase) {
+    // Frame signals are queued from the render thread, so the first one seen after a change
+    // may belong to a frame drawn before it; the second is surely drawn after.
     case Phase::loadingModel:
-        if (_loaderSucceeded) {
+        if (_loaderSucceeded && ++_framesInPhase >= 2) {
             fail(QStringLiteral("Empty QV Vesk model"));
         }
         break;
     case Phase::warmingUp:
-        publish();
+        if (++_framesInPhase >= 2) {
+            publish();
+        }
         break;
     case Phase::ready:
         if (_loadedPending) {
             _loadedPending = false;
+            emit lifecycleChanged();
             emit loaded();
         }
         break;
@@ -703,6 +737,7 @@ void DeviceModelViewState::flyTo(const DevicePose& pose, std::optional<PanelCont
     }
     _flightStart = *_pose;
     _flightEnd = pose;
+    _flightPlanned = true;
     _flightAzimuthDelta = shortestTurn(_flightStart.azimuth, _flightEnd.azimuth);
     _flightExtraTurn = fullTurn ? -2 * std::numbers::pi : 0;
     QVariantAnimation* flight = flightAnimation();
@@ -714,6 +749,9 @@ void DeviceModelViewState::flyTo(const DevicePose& pose, std::optional<PanelCont
 
 void DeviceModelViewState::advanceCamera(double t)
 {
+    if (!_flightPlanned) {
+        return; // the controller was moved before any flight had ends
+    }
     if (t >= 1) {
         setPose(_flightEnd);
         return;

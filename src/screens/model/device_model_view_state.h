@@ -68,6 +68,9 @@ class DeviceModelViewState : public QObject {
     Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY lifecycleChanged)
     Q_PROPERTY(QUrl modelSource READ modelSource NOTIFY lifecycleChanged)
     Q_PROPERTY(QUrl lightProbeSource READ lightProbeSource NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool hasModel READ hasModel NOTIFY lifecycleChanged)
+    // The lifecycle waits for frames: the view asks the window for them.
+    Q_PROPERTY(bool wantsFrames READ wantsFrames NOTIFY lifecycleChanged)
 
     Q_PROPERTY(QVector3D cameraPosition READ cameraPosition NOTIFY cameraChanged)
     Q_PROPERTY(QQuaternion cameraRotation READ cameraRotation NOTIFY cameraChanged)
@@ -118,6 +121,8 @@ public:
     QString placeholderText() const;
     QUrl modelSource() const { return _modelSource; }
     QUrl lightProbeSource() const { return _lightProbeSource; }
+    bool wantsFrames() const;
+    bool hasModel() const { return !_modelSource.isEmpty(); }
 
     QVector3D cameraPosition() const;
     QQuaternion cameraRotation() const;
@@ -141,6 +146,8 @@ public:
     // Bounds in scene coordinates.
     Q_INVOKABLE void reportBounds(QVector3D minimum, QVector3D maximum);
     Q_INVOKABLE void reportFrameSwapped();
+    // Reads the loader's `bounds` (a gadget with `minimum` and `maximum`).
+    Q_INVOKABLE void reportLoaderBounds(QObject* loader);
 
     // Camera requests from the page and gestures from the view.
     Q_INVOKABLE void focusOutput(int output);
@@ -220,6 +227,7 @@ private:
     QUrl _lightProbeSource;
     bool _loaderSucceeded = false;
     bool _loadedPending = false;
+    int _framesInPhase = 0;
 
     std::optional<ModelBounds> _bounds;
     double _radius = 0;
@@ -230,6 +238,7 @@ private:
     DevicePose _flightEnd;
     double _flightAzimuthDelta = 0;
     double _flightExtraTurn = 0;
+    bool _flightPlanned = false;
     QVariantAnimation* _flight = nullptr;
     QVariantAnimation* _turntable = nullptr;
     QVariantAnimation* _jackPulse = nullptr;

@@ -97,6 +97,7 @@ void loadScene(DeviceModelViewState& state)
     state.reportBounds(sceneMin, sceneMax);
     ASSERT_EQ(state.phase(), DeviceModelViewState::Phase::warmingUp);
     state.reportFrameSwapped();
+    state.reportFrameSwapped();
     ASSERT_TRUE(state.sceneShown());
     state.reportFrameSwapped();
 }
@@ -126,6 +127,9 @@ TEST_F(ModelLifecycleTest, LoadsOnceAfterTheFrameFollowingTheWarmUp)
     EXPECT_NEAR(state->bounds()->radius(), 0.9203, 1e-4);
     EXPECT_EQ(state->phase(), DeviceModelViewState::Phase::warmingUp);
     EXPECT_FALSE(state->sceneShown()) << "the warm-up renders under the placeholder";
+    EXPECT_TRUE(state->wantsFrames());
+    state->reportFrameSwapped(); // may have been drawn before the bounds came
+    EXPECT_FALSE(state->sceneShown());
     state->reportFrameSwapped();
     EXPECT_TRUE(state->sceneShown());
     EXPECT_EQ(loaded.count(), 0);
@@ -166,6 +170,7 @@ TEST_F(ModelLifecycleTest, FailuresLogAndReportOnce)
         {"no bounds by the first frame", nullptr,
          [](DeviceModelViewState& s) {
              s.reportLoaderStatus(1, {});
+             s.reportFrameSwapped();
              s.reportFrameSwapped();
          },
          "Empty QV Vesk model"},
@@ -227,6 +232,7 @@ TEST_F(ModelLifecycleTest, RetryLoadsAgainAndASecondRetryJoinsIt)
     state->retry();
     state->reportLoaderStatus(1, {});
     state->reportBounds(sceneMin, sceneMax);
+    state->reportFrameSwapped();
     state->reportFrameSwapped();
     state->reportFrameSwapped();
     EXPECT_EQ(loaded.count(), 1);
