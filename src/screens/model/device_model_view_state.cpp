@@ -33,6 +33,7 @@ constexpr int flingMs = 240;
 constexpr int turntableMs = 42000;
 constexpr int turntableSteps = 1008;
 constexpr int jackPulseMs = 850;
+constexpr int framesUntilEmpty = 30;
 
 ModelPoint fromScene(QVector3D v)
 {
@@ -487,9 +488,11 @@ void DeviceModelViewState::reportFrameSwapped()
 {
     switch (_phase) {
     // Frame signals are queued from the render thread, so the first one seen after a change
-    // may belong to a frame drawn before it; the second is surely drawn after.
+    // may belong to a frame drawn before it; the second is surely drawn after. The loader's
+    // bounds come from the render thread's sync too, and under load may lag a few frames: only
+    // a model still unmeasured after many frames counts as empty.
     case Phase::loadingModel:
-        if (_loaderSucceeded && ++_framesInPhase >= 2) {
+        if (_loaderSucceeded && ++_framesInPhase >= framesUntilEmpty) {
             fail(QStringLiteral("Empty QV Vesk model"));
         }
         break;

@@ -167,10 +167,13 @@ TEST_F(ModelLifecycleTest, FailuresLogAndReportOnce)
              s.reportBounds({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
          },
          "Empty QV Vesk model"},
-        {"no bounds by the first frame", nullptr,
+        {"no bounds after many frames", nullptr,
          [](DeviceModelViewState& s) {
              s.reportLoaderStatus(1, {});
-             s.reportFrameSwapped();
+             for (int frame = 0; frame < 29; ++frame) {
+                 s.reportFrameSwapped();
+             }
+             ASSERT_FALSE(s.failed()) << "the bounds may still be on their way";
              s.reportFrameSwapped();
          },
          "Empty QV Vesk model"},
