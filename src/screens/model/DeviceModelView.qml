@@ -140,8 +140,12 @@ Rectangle {
                 source: viewState.modelSource
                 // Reported on the next turn: the loader loads inside the source binding, and the
                 // state's answer may change the source.
-                onStatusChanged: Qt.callLater(root.reportStatus)
-                onBoundsChanged: Qt.callLater(root.reportBounds)
+                onStatusChanged: {
+                    if (status === RuntimeLoader.Success)
+                        root.makePickable(loader);
+                    viewState.reportLoaderLater(loader);
+                }
+                onBoundsChanged: viewState.reportLoaderLater(loader)
             }
         }
 
@@ -239,14 +243,6 @@ Rectangle {
             Accessible.name: text
         }
     }
-
-    function reportStatus() {
-        if (loader.status === RuntimeLoader.Success)
-            makePickable(loader);
-        viewState.reportLoaderStatus(loader.status, loader.errorString);
-    }
-
-    function reportBounds() { viewState.reportLoaderBounds(loader); }
 
     // The loader drops node names and leaves its models unpickable.
     function makePickable(node) {

@@ -484,6 +484,21 @@ void DeviceModelViewState::reportLoaderBounds(QObject* loader)
     reportBounds(read("minimum"), read("maximum"));
 }
 
+void DeviceModelViewState::reportLoaderLater(QObject* loader)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, watched = QPointer<QObject>(loader)] {
+            if (!watched) {
+                return;
+            }
+            reportLoaderStatus(watched->property("status").toInt(),
+                               watched->property("errorString").toString());
+            reportLoaderBounds(watched);
+        },
+        Qt::QueuedConnection);
+}
+
 void DeviceModelViewState::reportFrameSwapped()
 {
     switch (_phase) {

@@ -148,6 +148,9 @@ public:
     Q_INVOKABLE void reportFrameSwapped();
     // Reads the loader's `bounds` (a gadget with `minimum` and `maximum`).
     Q_INVOKABLE void reportLoaderBounds(QObject* loader);
+    // Reads the loader's status and bounds on the next turn of the event loop: the loader
+    // loads inside its source binding, and the answer may change that source.
+    Q_INVOKABLE void reportLoaderLater(QObject* loader);
 
     // Camera requests from the page and gestures from the view.
     Q_INVOKABLE void focusOutput(int output);
