@@ -1,0 +1,258 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick3D
+import QtQuick3D.AssetUtils
+import Vesk
+
+// The module as a rendered 3D model: the loader, the studio light and an orthographic camera
+// whose pose DeviceModelViewState holds. The view reports the loader's status, bounds and
+// frames to the state and draws what the state says.
+Rectangle {
+    id: root
+
+    property bool showcase: true
+    property real stageWidth: width
+    property int transitionDuration: 760
+    property var midiMonitor: null
+    property bool awaitingButtonPress: false
+    property string hintText: ""
+    property int hintControl: -1
+    property int tutorialDemo: -1
+    property int overviewRequest: 0
+    property var learnOutputs: null
+    property int selectedOutput: -1
+    property var lessonControls: []
+    // Accepted so the page can pass it; nothing on the model depends on it yet.
+    property int assignmentRevision: 0
+
+    readonly property alias viewState: viewState
+    readonly property int zoomedOutput: viewState.zoomedOutput
+    // The scale the interface is drawn at (ResponsiveScale): the 3D view is counter-scaled to
+    // draw at window pixels, where its camera, mapFrom3DScene and pick agree.
+    readonly property real interfaceScale: {
+        let factor = 1;
+        for (let item = root.parent; item; item = item.parent)
+            factor *= item.scale;
+        return factor;
+    }
+
+    signal inspectControl(int control)
+    signal loaded()
+    signal loadFailed()
+
+    function focusOutput(output) { viewState.focusOutput(output); }
+    function retry() { viewState.retry(); }
+
+    objectName: "deviceModelView"
+    color: Theme.background
+    Behavior on color {
+        ColorAnimation { duration: 200 }
+    }
+
+    DeviceModelViewState {
+        id: viewState
+        showcase: root.showcase
+        hintControl: root.hintControl
+        learnOutputs: root.learnOutputs
+        selectedOutput: root.selectedOutput
+        tutorialDemo: root.tutorialDemo
+        lessonControls: root.lessonControls
+        overviewRequest: root.overviewRequest
+        transitionDuration: root.transitionDuration
+        viewportSize: Qt.size(view3d.width, view3d.height)
+        onInspectControl: (control) => root.inspectControl(control)
+        onLoaded: root.loaded()
+        onLoadFailed: root.loadFailed()
+        onWantsFramesChanged: {
+            if (wantsFrames && root.Window.window)
+                root.Window.window.update();
+        }
+    }
+
+    Connections {
+        target: root.Window.window
+        function onFrameSwapped() {
+            viewState.reportFrameSwapped();
+            if (viewState.wantsFrames)
+                root.Window.window.update();
+        }
+    }
+
+    TapHandler {
+        enabled: viewState.resetEnabled
+        onTapped: viewState.tap()
+    }
+
+    Item {
+        id: modelArea
+        objectName: "modelArea"
+        width: Math.min(root.stageWidth, root.width)
+        height: Math.max(0, root.height - 32)
+        x: (root.width - width) / 2
+        y: 16
+        clip: true
+
+        View3D {
+            id: view3d
+            objectName: "modelView3D"
+            width: modelArea.width * root.interfaceScale
+            height: modelArea.height * root.interfaceScale
+            scale: 1 / root.interfaceScale
+            transformOrigin: Item.TopLeft
+            renderMode: View3D.Inline
+            visible: viewState.hasModel
+            camera: camera
+            Accessible.name: "QV Vesk 3D model"
+
+            environment: SceneEnvironment {
+                backgroundMode: SceneEnvironment.Transparent
+                antialiasingMode: SceneEnvironment.MSAA
+                antialiasingQuality: SceneEnvironment.High
+                tonemapMode: SceneEnvironment.TonemapModeFilmic
+                lightProbe: viewState.hasModel ? studio : null
+                probeExposure: 1.0
+            }
+
+            Texture {
+                id: studio
+                source: viewState.lightProbeSource
+                mappingMode: Texture.LightProbe
+            }
+
+            OrthographicCamera {
+                id: camera
+                position: viewState.cameraPosition
+                rotation: viewState.cameraRotation
+                clipNear: viewState.clipNear
+                clipFar: viewState.clipFar
+                horizontalMagnification: viewState.horizontalMagnification
+                verticalMagnification: viewState.verticalMagnification
+            }
+
+            DirectionalLight {
+                eulerRotation: Qt.vector3d(-35, -70, 0)
+                brightness: 0.55
+            }
+
+            RuntimeLoader {
+                id: loader
+                objectName: "modelLoader"
+                source: viewState.modelSource
+                // Reported on the next turn: the loader loads inside the source binding, and the
+                // state's answer may change the source.
+                onStatusChanged: {
+                    if (status === RuntimeLoader.Success)
+                        root.makePickable(loader);
+                    viewState.reportLoaderLater(loader);
+                }
+                onBoundsChanged: viewState.reportLoaderLater(loader)
+            }
+        }
+
+        DragHandler {
+            id: drag
+            property vector2d last: Qt.vector2d(0, 0)
+            target: null
+            enabled: viewState.gesturesEnabled
+            onActiveChanged: {
+                if (active) {
+                    last = Qt.vector2d(0, 0);
+                    viewState.beginGesture(1);
+                } else {
+                    viewState.endGesture(centroid.velocity.x, centroid.velocity.y);
+                }
+            }
+            onTranslationChanged: {
+                viewState.dragBy(translation.x - last.x, translation.y - last.y);
+                last = translation;
+            }
+        }
+
+        PinchHandler {
+            target: null
+            enabled: viewState.gesturesEnabled
+            onActiveChanged: {
+                if (active)
+                    viewState.beginGesture(2);
+                else
+                    viewState.endGesture(0, 0);
+            }
+            onActiveScaleChanged: viewState.pinchTo(activeScale)
+        }
+
+        WheelHandler {
+            target: null
+            enabled: viewState.gesturesEnabled
+            onWheel: (event) => viewState.scrollBy(-(event.pixelDelta.y !== 0
+                                                     ? event.pixelDelta.y
+                                                     : event.angleDelta.y / 120 * 50))
+        }
+
+        // Covers the scene until it has been drawn once underneath.
+        Rectangle {
+            objectName: "modelPlaceholder"
+            anchors.fill: parent
+            color: root.color
+            visible: !viewState.sceneShown
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+
+                ThemeText {
+                    objectName: "modelPlaceholderText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: viewState.placeholderText
+                    textStyle: Theme.bodyLarge
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Button {
+                    objectName: "modelRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: viewState.failed
+                    flat: true
+                    text: "Try again"
+                    font: Theme.labelLarge.font
+                    onClicked: viewState.retry()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "modelHintStrip"
+        visible: !viewState.sceneShown && root.hintText !== ""
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, hint.implicitWidth + 24)
+        height: hint.implicitHeight + 8
+        color: root.color
+
+        ThemeText {
+            id: hint
+            objectName: "connection-model-instruction"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, root.width - 24)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: root.hintText
+            textStyle: Theme.bodyMedium
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    // The loader drops node names and leaves its models unpickable.
+    function makePickable(node) {
+        for (let i = 0; i < node.children.length; ++i) {
+            const child = node.children[i];
+            if (child.pickable !== undefined)
+                child.pickable = true;
+            makePickable(child);
+        }
+    }
+
+    Component.onCompleted: viewState.start()
+}

@@ -1,0 +1,259 @@
+#pragma once
+// The state of the 3D module view: loading the generated model and studio light (the QML
+// loader reports its status, bounds and frames here), the camera pose with its framings,
+// flights, turntable and gestures, and the reactions to the page's inputs.
+
+#include "screens/connection/panel_control.h"
+#include "screens/model/device_pose.h"
+#include "ui/model_tutorial_demo.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QQuaternion>
+#include <QSizeF>
+#include <QUrl>
+#include <QVariant>
+#include <QVector3D>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace vesk {
+
+// What the page hands the view, compared as a whole so that one rebuild is one reaction.
+struct ModelViewInputs {
+    bool showcase = true;
+    std::optional<PanelControl> hintControl;
+    std::optional<std::vector<int>> learnOutputs;
+    std::optional<int> selectedOutput;
+    std::optional<ModelTutorialDemo> tutorialDemo;
+    std::vector<PanelControl> lessonControls; // none, one or two
+    int overviewRequest = 0;
+    int transitionDuration = 760;
+    bool operator==(const ModelViewInputs&) const = default;
+};
+
+// The controls a lesson or a tutorial demo points the camera at.
+std::optional<ControlPair> lessonFocus(const ModelViewInputs& inputs);
+
+// Empty when the file starts like a Radiance HDR image with a size, else why not.
+QString studioHeaderError(const QString& path);
+
+class DeviceModelViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool showcase READ showcase WRITE setShowcase NOTIFY inputsChanged)
+    Q_PROPERTY(int hintControl READ hintControl WRITE setHintControl NOTIFY inputsChanged)
+    Q_PROPERTY(QVariant learnOutputs READ learnOutputs WRITE setLearnOutputs NOTIFY inputsChanged)
+    Q_PROPERTY(int selectedOutput READ selectedOutput WRITE setSelectedOutput NOTIFY inputsChanged)
+    Q_PROPERTY(int tutorialDemo READ tutorialDemo WRITE setTutorialDemo NOTIFY inputsChanged)
+    Q_PROPERTY(QVariantList lessonControls READ lessonControls WRITE setLessonControls NOTIFY
+                   inputsChanged)
+    Q_PROPERTY(
+        int overviewRequest READ overviewRequest WRITE setOverviewRequest NOTIFY inputsChanged)
+    Q_PROPERTY(int transitionDuration READ transitionDuration WRITE setTransitionDuration NOTIFY
+                   inputsChanged)
+    // The View3D's size in window pixels; magnifications are per window pixel.
+    Q_PROPERTY(QSizeF viewportSize READ viewportSize WRITE setViewportSize NOTIFY cameraChanged)
+
+    Q_PROPERTY(Phase phase READ phase NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool sceneShown READ sceneShown NOTIFY lifecycleChanged)
+    Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY lifecycleChanged)
+    Q_PROPERTY(QUrl modelSource READ modelSource NOTIFY lifecycleChanged)
+    Q_PROPERTY(QUrl lightProbeSource READ lightProbeSource NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool hasModel READ hasModel NOTIFY lifecycleChanged)
+    // The lifecycle waits for frames: the view asks the window for them.
+    Q_PROPERTY(bool wantsFrames READ wantsFrames NOTIFY lifecycleChanged)
+
+    Q_PROPERTY(QVector3D cameraPosition READ cameraPosition NOTIFY cameraChanged)
+    Q_PROPERTY(QQuaternion cameraRotation READ cameraRotation NOTIFY cameraChanged)
+    Q_PROPERTY(double clipNear READ clipNear NOTIFY cameraChanged)
+    Q_PROPERTY(double clipFar READ clipFar NOTIFY cameraChanged)
+    Q_PROPERTY(double horizontalMagnification READ horizontalMagnification NOTIFY cameraChanged)
+    Q_PROPERTY(double verticalMagnification READ verticalMagnification NOTIFY cameraChanged)
+    Q_PROPERTY(int zoomedOutput READ zoomedOutput NOTIFY cameraChanged)
+    Q_PROPERTY(int focusedControl READ focusedControl NOTIFY cameraChanged)
+    Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled NOTIFY inputsChanged)
+    Q_PROPERTY(bool resetEnabled READ resetEnabled NOTIFY lifecycleChanged)
+
+public:
+    enum class Phase { idle, checking, loadingModel, warmingUp, ready, failed };
+    Q_ENUM(Phase)
+
+    explicit DeviceModelViewState(QObject* parent = nullptr);
+    ~DeviceModelViewState() override;
+
+    // Inputs as the page sets them: collected and applied together on the next turn of the
+    // event loop, like one rebuild.
+    bool showcase() const { return _pending.showcase; }
+    void setShowcase(bool showcase);
+    int hintControl() const;
+    void setHintControl(int control);
+    QVariant learnOutputs() const;
+    void setLearnOutputs(const QVariant& outputs);
+    int selectedOutput() const { return _pending.selectedOutput.value_or(-1); }
+    void setSelectedOutput(int output);
+    int tutorialDemo() const;
+    void setTutorialDemo(int demo);
+    QVariantList lessonControls() const;
+    void setLessonControls(const QVariantList& controls);
+    int overviewRequest() const { return _pending.overviewRequest; }
+    void setOverviewRequest(int request);
+    int transitionDuration() const { return _pending.transitionDuration; }
+    void setTransitionDuration(int duration);
+    QSizeF viewportSize() const { return _viewportSize; }
+    void setViewportSize(QSizeF size);
+
+    // Applies a whole set of inputs at once, reacting to what changed.
+    void setInputs(const ModelViewInputs& inputs);
+    const ModelViewInputs& inputs() const { return _inputs; }
+
+    Phase phase() const { return _phase; }
+    bool failed() const { return _phase == Phase::failed; }
+    bool sceneShown() const { return _phase == Phase::ready; }
+    QString placeholderText() const;
+    QUrl modelSource() const { return _modelSource; }
+    QUrl lightProbeSource() const { return _lightProbeSource; }
+    bool wantsFrames() const;
+    bool hasModel() const { return !_modelSource.isEmpty(); }
+
+    QVector3D cameraPosition() const;
+    QQuaternion cameraRotation() const;
+    double clipNear() const;
+    double clipFar() const;
+    double horizontalMagnification() const;
+    double verticalMagnification() const;
+    int zoomedOutput() const;
+    int focusedControl() const { return _focusedControl ? static_cast<int>(*_focusedControl) : -1; }
+    bool gesturesEnabled() const;
+    bool resetEnabled() const;
+
+    // The assets' folder; tests point it elsewhere.
+    void setAssetsDirectory(const QString& directory) { _assetsDirectory = directory; }
+
+    // Lifecycle, driven by the view.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void retry();
+    // RuntimeLoader.Status: 0 empty, 1 success, 2 error.
+    Q_INVOKABLE void reportLoaderStatus(int status, const QString& errorString);
+    // Bounds in scene coordinates.
+    Q_INVOKABLE void reportBounds(QVector3D minimum, QVector3D maximum);
+    Q_INVOKABLE void reportFrameSwapped();
+    // Reads the loader's `bounds` (a gadget with `minimum` and `maximum`).
+    Q_INVOKABLE void reportLoaderBounds(QObject* loader);
+    // Reads the loader's status and bounds on the next turn of the event loop: the loader
+    // loads inside its source binding, and the answer may change that source.
+    Q_INVOKABLE void reportLoaderLater(QObject* loader);
+
+    // Camera requests from the page and gestures from the view.
+    Q_INVOKABLE void focusOutput(int output);
+    Q_INVOKABLE void tap();
+    Q_INVOKABLE void beginGesture(int pointCount);
+    Q_INVOKABLE void dragBy(double dx, double dy);
+    Q_INVOKABLE void pinchTo(double scale);
+    Q_INVOKABLE void endGesture(double velocityX, double velocityY);
+    Q_INVOKABLE void scrollBy(double dy);
+    // A model point (x, y, z in model coordinates) in viewport pixels of the current pose.
+    Q_INVOKABLE QPointF projectModelPoint(double x, double y, double z) const;
+    Q_INVOKABLE QPointF projectControl(int control) const;
+    Q_INVOKABLE QVector3D sceneCentre(int control) const;
+
+    // For tests and the overlays.
+    std::optional<DevicePose> pose() const { return _pose; }
+    std::optional<ModelBounds> bounds() const { return _bounds; }
+    std::optional<int> selectedPort() const { return _selectedPort; }
+    QVariantAnimation* flight() { return flightAnimation(); }
+    QVariantAnimation* turntable() { return turntableAnimation(); }
+    QVariantAnimation* jackPulse() { return jackPulseAnimation(); }
+    bool reducedMotion() const { return _reducedMotion; }
+    void setReducedMotion(bool reduced);
+
+    DevicePose frameOverview() const;
+    DevicePose frameControl(PanelControl control, std::optional<PanelControl> second = {}) const;
+    DevicePose framePortGroup(const std::vector<int>& outputs) const;
+    void selectControl(PanelControl control, bool notify = true);
+    void flyTo(const DevicePose& pose, std::optional<PanelControl> control, int duration = 360,
+               bool fullTurn = false);
+
+signals:
+    void inputsChanged();
+    void lifecycleChanged();
+    void cameraChanged();
+    void inspectControl(int control);
+    void loaded();
+    void loadFailed();
+
+private:
+    void scheduleInputs();
+    void applyPendingInputs();
+    void react(const ModelViewInputs& old);
+
+    void beginLoad();
+    QCoro::Task<void> checkAssets(int generation);
+    void fail(const QString& error);
+    void publish();
+    bool loadInFlight() const;
+
+    void syncPose();
+    void setPose(const DevicePose& pose);
+    void advanceCamera(double t);
+    void advanceOrbit(double value);
+    void startTurntable();
+    void refreshShowcase();
+    void updateJackPulse();
+    void reset();
+    void setZoom(double zoom);
+    void stopFlight();
+    OrthographicCamera camera() const;
+
+    QVariantAnimation* flightAnimation();
+    QVariantAnimation* turntableAnimation();
+    QVariantAnimation* jackPulseAnimation();
+
+    ModelViewInputs _pending;
+    ModelViewInputs _inputs;
+    bool _inputsScheduled = false;
+    bool _started = false;
+    QSizeF _viewportSize;
+
+    QString _assetsDirectory;
+    Phase _phase = Phase::idle;
+    int _generation = 0;
+    QUrl _modelSource;
+    QUrl _lightProbeSource;
+    bool _loaderSucceeded = false;
+    bool _loadedPending = false;
+    int _framesInPhase = 0;
+
+    std::optional<ModelBounds> _bounds;
+    double _radius = 0;
+    std::optional<DevicePose> _pose;
+    std::optional<PanelControl> _focusedControl;
+    std::optional<int> _selectedPort;
+    DevicePose _flightStart;
+    DevicePose _flightEnd;
+    double _flightAzimuthDelta = 0;
+    double _flightExtraTurn = 0;
+    bool _flightPlanned = false;
+    QVariantAnimation* _flight = nullptr;
+    QVariantAnimation* _turntable = nullptr;
+    QVariantAnimation* _jackPulse = nullptr;
+    bool _reducedMotion = false;
+    int _turntableStep = 0;
+    double _turntableStartAzimuth = frontAzimuth;
+    double _gestureStartZoom = 1.0;
+    bool _dragged = false;
+    bool _pinching = false;
+};
+
+// The cubic Bezier easing through (0, 0), (x1, y1), (x2, y2), (1, 1), exact at both ends.
+double cubicBezierEasing(double x1, double y1, double x2, double y2, double t);
+
+} // namespace vesk

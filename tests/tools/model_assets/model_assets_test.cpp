@@ -1,0 +1,231 @@
+#include "module_assets.h"
+
+#include "screens/connection/panel_control.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vesk::assets {
+namespace {
+
+struct Box {
+    double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max()};
+    double hi[3] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                    -std::numeric_limits<double>::max()};
+    void add(const double* p)
+    {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+};
+
+const float* floats(const tinygltf::Model& model, int accessorIndex, std::size_t* count)
+{
+    const tinygltf::Accessor& accessor = model.accessors[static_cast<std::size_t>(accessorIndex)];
+    const tinygltf::BufferView& view =
+        model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
+    *count = accessor.count;
+    return reinterpret_cast<const float*>(model.buffers[0].data.data() + view.byteOffset +
+                                          accessor.byteOffset);
+}
+
+// Every vertex of a node's mesh, in the file's space (translation applied).
+std::vector<std::array<double, 3>> nodeVertices(const tinygltf::Model& model,
+                                                const tinygltf::Node& node)
+{
+    std::vector<std::array<double, 3>> out;
+    const double t[3] = {node.translation.size() == 3 ? node.translation[0] : 0,
+                         node.translation.size() == 3 ? node.translation[1] : 0,
+                         node.translation.size() == 3 ? node.translation[2] : 0};
+    for (const tinygltf::Primitive& primitive :
+         model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
+        std::size_t count = 0;
+        const float* p = floats(model, primitive.attributes.at("POSITION"), &count);
+        for (std::size_t i = 0; i < count; ++i) {
+            out.push_back({p[i * 3] + t[0], p[i * 3 + 1] + t[1], p[i * 3 + 2] + t[2]});
+        }
+    }
+    return out;
+}
+
+class ModelAssetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_dir.isValid());
+        std::string error;
+        ASSERT_TRUE(writeModuleAssets(_dir.path().toStdString(), &error)) << error;
+        std::string warn;
+        tinygltf::TinyGLTF loader;
+        ASSERT_TRUE(loader.LoadBinaryFromFile(&_model, &error, &warn, path(moduleModelFile)))
+            << error;
+    }
+    std::string path(const char* file) const
+    {
+        return QDir(_dir.path()).filePath(QString::fromUtf8(file)).toStdString();
+    }
+    const tinygltf::Node* node(const std::string& name) const
+    {
+        for (const tinygltf::Node& n : _model.nodes) {
+            if (n.name == name) {
+                return &n;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir _dir;
+    tinygltf::Model _model;
+};
+
+TEST_F(ModelAssetsTest, EveryControlNodeSitsAtItsTablePositionWithItsSize)
+{
+    for (int i = 0; i < panelControlCount; ++i) {
+        const auto control = static_cast<PanelControl>(i);
+        SCOPED_TRACE(panelControlName(control));
+        const tinygltf::Node* n = node(panelControlName(control));
+        ASSERT_NE(n, nullptr);
+        const ModelPoint centre = panelCentre(control);
+        ASSERT_EQ(n->translation.size(), 3u);
+        // The file holds z negated.
+        EXPECT_NEAR(n->translation[0], centre.x, 1e-9);
+        EXPECT_NEAR(n->translation[1], centre.y, 1e-9);
+        EXPECT_NEAR(n->translation[2], -centre.z, 1e-9);
+        if (control == PanelControl::wifi) {
+            continue; // the light window is checked by its corners
+        }
+        Box box;
+        for (const auto& v : nodeVertices(_model, *n)) {
+            box.add(v.data());
+        }
+        const PanelControlGeometry& g = panelGeometry(control);
+        EXPECT_NEAR(box.lo[0], panelFrontX, 1e-6) << "front";
+        EXPECT_NEAR(box.hi[0], panelFaceX, 1e-6) << "rests on the panel face";
+        EXPECT_NEAR(box.hi[1] - box.lo[1], g.panelHeight, 1e-5);
+        EXPECT_NEAR(box.hi[2] - box.lo[2], g.panelWidth, 1e-5);
+        EXPECT_NEAR((box.hi[1] + box.lo[1]) / 2, g.panelY, 1e-5);
+        EXPECT_NEAR((box.hi[2] + box.lo[2]) / 2, -g.panelZ, 1e-5);
+    }
+}
+
+TEST_F(ModelAssetsTest, LightWindowLiesOnItsCornersInFrontOfThePanel)
+{
+    const tinygltf::Node* n = node("wifi");
+    ASSERT_NE(n, nullptr);
+    const auto vertices = nodeVertices(_model, *n);
+    const ModelPoint d{lightWindowB.x + lightWindowC.x - lightWindowA.x,
+                       lightWindowB.y + lightWindowC.y - lightWindowA.y,
+                       lightWindowB.z + lightWindowC.z - lightWindowA.z};
+    for (const ModelPoint& corner : {lightWindowA, lightWindowB, lightWindowC, d}) {
+        bool found = false;
+        for (const auto& v : vertices) {
+            found = found || (std::abs(v[0] - corner.x) < 1e-6 &&
+                              std::abs(v[1] - corner.y) < 1e-6 && std::abs(v[2] + corner.z) < 1e-6);
+        }
+        EXPECT_TRUE(found) << corner.x << " " << corner.y << " " << corner.z;
+    }
+}
+
+TEST_F(ModelAssetsTest, WholeModelHasTheModuleBoundsAndFacesOutward)
+{
+    Box box;
+    std::size_t triangles = 0;
+    for (const tinygltf::Node& n : _model.nodes) {
+        for (const auto& v : nodeVertices(_model, n)) {
+            box.add(v.data());
+        }
+        for (const tinygltf::Primitive& primitive :
+             _model.meshes[static_cast<std::size_t>(n.mesh)].primitives) {
+            std::size_t count = 0;
+            std::size_t normalCount = 0;
+            const float* p = floats(_model, primitive.attributes.at("POSITION"), &count);
+            const float* normal = floats(_model, primitive.attributes.at("NORMAL"), &normalCount);
+            ASSERT_EQ(count, normalCount);
+            const tinygltf::Accessor& ia =
+                _model.accessors[static_cast<std::size_t>(primitive.indices)];
+            const tinygltf::BufferView& iv =
+                _model.bufferViews[static_cast<std::size_t>(ia.bufferView)];
+            const auto* idx = reinterpret_cast<const std::uint32_t*>(_model.buffers[0].data.data() +
+                                                                     iv.byteOffset);
+            triangles += ia.count / 3;
+            // Counter-clockwise as written must agree with the written normals.
+            for (std::size_t t = 0; t < ia.count; t += 3) {
+                const float* a = p + idx[t] * 3;
+                const float* b = p + idx[t + 1] * 3;
+                const float* c = p + idx[t + 2] * 3;
+                const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const double e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                      e1[0] * e2[1] - e1[1] * e2[0]};
+                const float* na = normal + idx[t] * 3;
+                ASSERT_GT(cr[0] * na[0] + cr[1] * na[1] + cr[2] * na[2], 0)
+                    << n.name << " triangle " << t / 3;
+            }
+        }
+    }
+    EXPECT_LT(triangles, 50000u);
+    EXPECT_NEAR(box.lo[0], panelFrontX, 1e-6);
+    EXPECT_NEAR(box.hi[0], bodyBackX, 1e-6);
+    EXPECT_NEAR(box.hi[1], bodyHalfHeight, 1e-6);
+    EXPECT_NEAR(box.hi[2], bodyHalfDepth, 1e-6);
+    double diagonal = 0;
+    for (int k = 0; k < 3; ++k) {
+        diagonal += (box.hi[k] - box.lo[k]) * (box.hi[k] - box.lo[k]);
+    }
+    EXPECT_GE(std::sqrt(diagonal) / 2, 0.88);
+    for (const tinygltf::Material& material : _model.materials) {
+        EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor.size(), 4u) << material.name;
+    }
+}
+
+TEST_F(ModelAssetsTest, StudioAndMaskAreWellFormed)
+{
+    QFile hdr(QString::fromStdString(path(studioEnvironmentFile)));
+    ASSERT_TRUE(hdr.open(QIODevice::ReadOnly));
+    const QByteArray head = hdr.read(128);
+    EXPECT_TRUE(head.startsWith("#?RADIANCE\n"));
+    EXPECT_TRUE(head.contains("FORMAT=32-bit_rle_rgbe"));
+    EXPECT_TRUE(head.contains("\n-Y 256 +X 512\n"));
+
+    const QImage mask(QString::fromStdString(path(wifiMaskFile)));
+    ASSERT_EQ(mask.size(), QSize(maskSize, maskSize));
+    EXPECT_EQ(qAlpha(mask.pixel(64, 64)), 255);
+    EXPECT_EQ(qAlpha(mask.pixel(0, 0)), 0);
+    for (int y = 0; y < maskSize; y += 7) {
+        for (int x = 0; x < maskSize / 2; x += 5) {
+            ASSERT_EQ(mask.pixel(x, y), mask.pixel(maskSize - 1 - x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(qRed(mask.pixel(64, 64)), 255);
+}
+
+TEST_F(ModelAssetsTest, TwoRunsWriteTheSameBytes)
+{
+    QTemporaryDir second;
+    std::string error;
+    ASSERT_TRUE(writeModuleAssets(second.path().toStdString(), &error)) << error;
+    for (const char* file : {moduleModelFile, studioEnvironmentFile, wifiMaskFile}) {
+        QFile a(QString::fromStdString(path(file)));
+        QFile b(QDir(second.path()).filePath(QString::fromUtf8(file)));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << file;
+        const QByteArray first = a.readAll();
+        EXPECT_FALSE(first.isEmpty()) << file;
+        EXPECT_EQ(first, b.readAll()) << file;
+    }
+}
+
+} // namespace
+} // namespace vesk::assets
