@@ -13,12 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool acceptable = vesk::isFirmwareImageAcceptable(image);
     const auto version = vesk::host::acceptedImageVersion(
         image.first(std::min<qsizetype>(image.size(), vesk::host::firmwareHeaderReadSize)));
-    static const auto release =
-        vesk::host::parseFirmwareVersion(QString::fromUtf16(vesk::kAppRelease));
+    static const auto release = vesk::parseImageVersion(QString::fromUtf16(vesk::kAppRelease));
     if (acceptable && (!version || version != release)) {
         std::abort();
     }
-    if (version && vesk::host::parseFirmwareVersion(version->text()) != version) {
+    if (version && vesk::parseImageVersion(vesk::host::versionText(*version)) != version) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,5 @@
-#include "core/models/aux_operations.h"
-#include "core/models/cv_assignment_operations.h"
+#include "core/operations/auxiliary_operations.h"
+#include "core/operations/cv_operations.h"
 #include "core/models/cv_stream.h"
 
 #include "scripted_module.h"

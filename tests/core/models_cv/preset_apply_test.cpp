@@ -1,4 +1,4 @@
-#include "core/models/device_preset_operations.h"
+#include "core/operations/preset_operations.h"
 
 #include "scripted_module.h"
 #include "support/run_task.h"
@@ -12,32 +12,27 @@ using vesk::test::words;
 
 namespace {
 
-// The configuration fields a session's snapshot carries, as far as presets read them.
-struct Snapshot {
-    int64_t schemaVersion = 11;
-    int64_t revision = 0;
-    bool dirty = false;
-    int64_t midiInputs = 1;
-    int64_t bleBufferMs = 0;
-    int64_t outputs = 12;
-    int64_t clockSource = 0;
-    int64_t clockRatio = 1;
-    bool midiClockOut = true;
-    int64_t internalBpm = 120;
-    bool linkSnap = true;
-    bool operator==(const Snapshot&) const = default;
-};
+// The module's configuration before a test changes it: the settings of `preset()` below.
+ConfigSnapshot startingConfig()
+{
+    ConfigSnapshot c;
+    c.schemaVersion = 11;
+    c.midiInputs = wire(MidiPort::ble);
+    c.outputs = wire(MidiPort::trs) | wire(MidiPort::clockOut);
+    c.clockSource = wire(ClockSource::bleMidi);
+    return c;
+}
 
 // Keeps a working configuration: a write on the current revision changes it and raises the
 // revision, a save clears `dirty`.
-class PresetModule final : public vesk::test::ScriptedModuleOf<PresetApplyCommands<Snapshot>> {
+class PresetModule final : public vesk::test::ScriptedModuleOf<PresetApplyCommands> {
 public:
-    QCoro::Task<Snapshot> readConfigSnapshot() override
+    QCoro::Task<ConfigSnapshot> readConfigSnapshot() override
     {
         log.push_back(QStringLiteral("read"));
         co_return config;
     }
-    QCoro::Task<Snapshot> writeConfigEntries(int64_t revision, PayloadMap entries) override
+    QCoro::Task<ConfigSnapshot> writeConfigEntries(int64_t revision, PayloadMap entries) override
     {
         log.push_back(QStringLiteral("write@%1").arg(revision));
         written.push_back(entries);
@@ -81,14 +76,14 @@ public:
         config.dirty = true;
         co_return config;
     }
-    QCoro::Task<Snapshot> saveConfigSnapshot(int64_t revision) override
+    QCoro::Task<ConfigSnapshot> saveConfigSnapshot(int64_t revision) override
     {
         log.push_back(QStringLiteral("save@%1").arg(revision));
         config.dirty = false;
         co_return config;
     }
 
-    Snapshot config;
+    ConfigSnapshot config = startingConfig();
     QStringList log;
     std::vector<PayloadMap> written;
     size_t refuseWrite = 0;
@@ -116,7 +111,7 @@ std::vector<CvAssignment> noteOn(int output, std::optional<CvVoltageRange> range
 QString failure(std::shared_ptr<PresetModule> module, DevicePreset p)
 {
     try {
-        runTask(applyPresetToModule<Snapshot>(module, std::move(p)));
+        runTask(applyPresetToModule(module, std::move(p)));
     } catch (const VeskError& e) {
         return e.text();
     }
@@ -128,12 +123,12 @@ QString failure(std::shared_ptr<PresetModule> module, DevicePreset p)
 TEST(PresetApplyOperation, EqualPresetWritesNothing)
 {
     auto module = std::make_shared<PresetModule>();
-    EXPECT_EQ(runTask(applyPresetToModule<Snapshot>(module, preset())), module->config);
+    EXPECT_EQ(runTask(applyPresetToModule(module, preset())), module->config);
     EXPECT_EQ(module->log, QStringList{QStringLiteral("read")});
 
     module->config.dirty = true;
     module->config.revision = 4;
-    runTask(applyPresetToModule<Snapshot>(module, preset()));
+    runTask(applyPresetToModule(module, preset()));
     EXPECT_EQ(module->log.last(), QStringLiteral("save@4"));
 }
 
@@ -141,7 +136,7 @@ TEST(PresetApplyOperation, WritesInOrderOnEachNewRevisionThenSaves)
 {
     auto module = std::make_shared<PresetModule>();
     module->config.revision = 7;
-    const Snapshot result = runTask(applyPresetToModule<Snapshot>(module, preset({}, 140, 30)));
+    const ConfigSnapshot result = runTask(applyPresetToModule(module, preset({}, 140, 30)));
     EXPECT_EQ(module->log, (QStringList{QStringLiteral("read"), QStringLiteral("write@7"),
                                         QStringLiteral("write@8"), QStringLiteral("save@9")}));
     EXPECT_EQ(module->written, (std::vector<PayloadMap>{{{12, PayloadValue::integer(140)}},
@@ -184,7 +179,7 @@ TEST(PresetApplyOperation, WritesAssignmentsThatDiffer)
     auto module = std::make_shared<PresetModule>();
     module->standing(Command::readCvRanges, words(noteOn(2, CvVoltageRange{50, 0}), true));
     module->standing(Command::writeCvRanges, words(noteOn(2, CvVoltageRange{50, -50}), true));
-    runTask(applyPresetToModule<Snapshot>(module, preset(noteOn(2, CvVoltageRange{50, -50}))));
+    runTask(applyPresetToModule(module, preset(noteOn(2, CvVoltageRange{50, -50}))));
     EXPECT_EQ(module->commands(), (std::vector<int>{31, 21, 18, 19}));
     EXPECT_EQ(module->sent.back().map.integer(0), 2);
     EXPECT_EQ(module->sent.back().map.integer(4), 101);

@@ -2,7 +2,7 @@
 // A scripted module behind the session's request primitives, for the operation tests.
 
 #include "core/models/cv_assignment.h"
-#include "core/models/device_commands.h"
+#include "core/operations/device_commands.h"
 #include "core/protocol/protocol_errors.h"
 
 #include <deque>

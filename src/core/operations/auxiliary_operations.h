@@ -5,8 +5,8 @@
 
 #include "core/models/ble_midi_state.h"
 #include "core/models/cv_calibration.h"
-#include "core/models/device_commands.h"
 #include "core/models/midi_monitor.h"
+#include "core/operations/device_commands.h"
 
 #include <QByteArray>
 #include <QString>

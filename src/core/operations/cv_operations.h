@@ -4,7 +4,8 @@
 // queued operation of the session.
 
 #include "core/models/cv_assignment.h"
-#include "core/models/device_commands.h"
+#include "core/models/cv_stream.h"
+#include "core/operations/device_commands.h"
 
 #include <QCoroTask>
 
@@ -33,5 +34,10 @@ QCoro::Task<std::vector<CvAssignment>> clearCvAssignments(std::shared_ptr<Device
 QCoro::Task<CvPlacementResult> assignCvOutputs(std::shared_ptr<DeviceCommands> commands,
                                                int64_t requestedOutput,
                                                std::vector<CvAssignment> assignments);
+
+// Command 24 through sendSessionCommand, the reply decoded as a stream record. Used inside a
+// queued operation with the stream request maps of cv_stream.h.
+QCoro::Task<CvStreamRecord> sendCvStreamCommand(std::shared_ptr<DeviceCommands> commands,
+                                                PayloadMap request);
 
 } // namespace vesk

@@ -1,4 +1,4 @@
-#include "core/models/aux_operations.h"
+#include "core/operations/auxiliary_operations.h"
 
 #include "core/models/firmware_update.h"
 #include "core/models/gamepad_learn.h"

@@ -1,4 +1,4 @@
-#include "core/models/device_commands.h"
+#include "core/operations/device_commands.h"
 
 #include "core/protocol/protocol_errors.h"
 

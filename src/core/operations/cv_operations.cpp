@@ -1,4 +1,4 @@
-#include "core/models/cv_assignment_operations.h"
+#include "core/operations/cv_operations.h"
 
 #include "platform/errors.h"
 
@@ -87,6 +87,14 @@ QCoro::Task<CvPlacementResult> assignCvOutputs(std::shared_ptr<DeviceCommands> c
     }
     result.outputs = placedOutputs(starts);
     co_return result;
+}
+
+QCoro::Task<CvStreamRecord> sendCvStreamCommand(std::shared_ptr<DeviceCommands> commands,
+                                                PayloadMap request)
+{
+    const PayloadMap reply =
+        co_await commands->sendSessionCommand(Command::cvStream, std::move(request));
+    co_return decodeCvStreamRecord(reply);
 }
 
 } // namespace vesk
