@@ -20,6 +20,8 @@ UnsupportedOperationError::UnsupportedOperationError(QString message)
 
 RangeError::RangeError(QString message) : VeskError(std::move(message)) {}
 
+ArgumentError::ArgumentError(QString message) : VeskError(std::move(message)) {}
+
 QString errorText(const std::exception& error)
 {
     if (auto* own = dynamic_cast<const VeskError*>(&error)) {

@@ -61,6 +61,12 @@ public:
     explicit RangeError(QString message);
 };
 
+// An argument that cannot be used; the text is the message alone.
+class ArgumentError : public VeskError {
+public:
+    explicit ArgumentError(QString message);
+};
+
 // Text form of any exception, as the view models show it.
 QString errorText(const std::exception& error);
 QString errorText(std::exception_ptr error);
