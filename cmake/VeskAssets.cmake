@@ -24,6 +24,10 @@ set(VESK_ICON_FILES
     "link_off=filled/link_off.svg"
     "refresh=filled/refresh.svg"
     "expand_more=filled/expand_more.svg"
+    "menu_book=filled/menu_book.svg"
+    "play_arrow=filled/play_arrow.svg"
+    "stop=filled/stop.svg"
+    "arrow_back=filled/arrow_back.svg"
     "chevron_right=filled/chevron_right.svg")
 
 function(vesk_add_third_party_assets target)
