@@ -32,6 +32,11 @@ ApplicationWindow {
             id: appStack
             objectName: "appStack"
             anchors.fill: parent
+            // Pages cover the window at once; a running transition would hold input back.
+            pushEnter: Transition {}
+            pushExit: Transition {}
+            popEnter: Transition {}
+            popExit: Transition {}
             initialItem: ConnectionPage {
                 id: connectionPage
                 viewModel: window.appState.viewModel

@@ -65,9 +65,8 @@ FocusScope {
             readonly property real sideRoom: Math.max(backButton.width + 8, tutorialButton.width + 12)
             anchors.verticalCenter: parent.verticalCenter
             x: centred ? (bar.width - width) / 2 : backButton.x + backButton.width + 8
-            width: Math.min(implicitWidth,
-                            centred ? bar.width - 2 * sideRoom
-                                    : bar.width - x - tutorialButton.width - 12)
+            width: Math.max(0, centred ? bar.width - 2 * sideRoom
+                                       : bar.width - x - tutorialButton.width - 12)
 
             ThemeText {
                 objectName: "appTitle"

@@ -34,10 +34,13 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         !isSignalConnected(QMetaMethod::fromSignal(&AppNavigator::pushRequested))) {
         return false;
     }
-    auto* state = new EuclideanPageState(
-        std::move(session), drafts.euclidean(), std::move(clock),
-        GuidePreference::create(QString::fromLatin1(GuidePreference::euclideanTutorialSeen),
-                                PlatformServices::preferenceStore()));
+    if (!_euclideanTutorial) {
+        _euclideanTutorial =
+            GuidePreference::create(QString::fromLatin1(GuidePreference::euclideanTutorialSeen),
+                                    PlatformServices::preferenceStore());
+    }
+    auto* state = new EuclideanPageState(std::move(session), drafts.euclidean(), std::move(clock),
+                                         _euclideanTutorial);
     state->setNavigator(this);
     QPointer<AppPageState> guard(state);
     _pages.push_back(guard);

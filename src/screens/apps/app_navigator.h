@@ -20,6 +20,7 @@ class QQuickItem;
 namespace vesk {
 
 class AppDrafts;
+class GuidePreference;
 class CvStreamSession;
 
 class AppNavigator : public QObject {
@@ -57,6 +58,8 @@ private:
     void prune();
 
     std::vector<QPointer<AppPageState>> _pages;
+    // Kept across visits, so that its cached flag holds even without a store.
+    std::shared_ptr<GuidePreference> _euclideanTutorial;
 };
 
 } // namespace vesk

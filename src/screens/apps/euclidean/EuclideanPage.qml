@@ -166,7 +166,8 @@ FocusScope {
                         y: centre.y - 16
                         width: 36
                         height: 32
-                        visible: ringArea.width > 0 && ringArea.height > 0
+                        visible: page.pageState.ringOuterRadius(Qt.size(ringArea.width,
+                                                                        ringArea.height)) > 0
                         containmentMask: chip
                         hoverEnabled: true
                         Accessible.role: Accessible.Button
@@ -286,33 +287,36 @@ FocusScope {
     }
 
     // The intro card over its barrier; it takes the keyboard focus and hands it back.
-    Loader {
-        objectName: "euclidean-intro-holder"
+    TutorialPrompt {
+        objectName: "euclidean-intro"
         anchors.fill: parent
-        active: page.pageState.introShown
-        onActiveChanged: {
-            if (!active)
+        visible: page.pageState.introShown
+        // Hidden, it neither holds the focus nor hears Escape.
+        enabled: visible
+        anchored: false
+        title: page.pageState.lessonTitle
+        message: page.pageState.lessonText
+        nextLabel: page.pageState.lessonActionLabel
+        hasBack: false
+        hasNext: true
+        actionDone: page.pageState.lessonDone
+        isLast: false
+        onSkip: page.pageState.closeTutorial()
+        onNext: page.pageState.nextLesson()
+        onVisibleChanged: {
+            if (!visible)
                 page.forceActiveFocus();
-        }
-
-        sourceComponent: TutorialPrompt {
-            objectName: "euclidean-intro"
-            anchored: false
-            title: page.pageState.lessonTitle
-            message: page.pageState.lessonText
-            nextLabel: page.pageState.lessonActionLabel
-            hasBack: false
-            hasNext: true
-            actionDone: page.pageState.lessonDone
-            isLast: false
-            onSkip: page.pageState.closeTutorial()
-            onNext: page.pageState.nextLesson()
         }
     }
 
     StatusSnackBarView {
         snackBar: page.pageState.snackBar
         footerClearance: 0
+    }
+
+    Component.onCompleted: {
+        if (!pageState.introShown)
+            forceActiveFocus();
     }
 
     FrameAnimation {
