@@ -28,7 +28,8 @@ fuzz: deps
 	@tools/run-fuzzers $(FUZZ_SECONDS)
 
 BENCHES = codec_bench session_bench demo_session_bench host_bench ble_transport_bench \
-	usb_e2e_bench euclidean_stream_bench theremin_tracker_bench shaker_stream_bench
+	usb_e2e_bench euclidean_stream_bench theremin_tracker_bench shaker_stream_bench \
+	sketch_life_stream_bench life_bench
 IDLE_SECONDS ?= 10
 
 # Every benchmark, then the idle costs: the view model's requests on the simulated module, and

@@ -33,6 +33,8 @@ set(VESK_ICON_FILES
     "play_arrow=filled/play_arrow.svg"
     "stop=filled/stop.svg"
     "schedule=filled/schedule.svg"
+    "menu_book=filled/menu_book.svg"
+    "arrow_back=filled/arrow_back.svg"
     "chevron_right=filled/chevron_right.svg")
 
 function(vesk_add_third_party_assets target)

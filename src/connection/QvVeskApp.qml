@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Vesk
 
 // The application's root view: its one window, in the theme, showing the connection page
-// scaled to the window.
+// scaled to the window, with app pages pushed over it.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -27,8 +27,30 @@ ApplicationWindow {
         objectName: "responsiveScale"
         anchors.fill: parent
 
-        ConnectionPage {
-            viewModel: window.appState.viewModel
+        // App pages cover the connection page, which stays alive under them.
+        StackView {
+            id: appStack
+            objectName: "appStack"
+            anchors.fill: parent
+            // Pages cover the window at once; a running transition would hold input back.
+            pushEnter: Transition {}
+            pushExit: Transition {}
+            popEnter: Transition {}
+            popExit: Transition {}
+            initialItem: ConnectionPage {
+                id: connectionPage
+                viewModel: window.appState.viewModel
+            }
+        }
+    }
+
+    Connections {
+        target: connectionPage.pageState.appNavigator
+        function onPushRequested(page: url, state: AppPageState) {
+            connectionPage.pageState.appNavigator.adopt(appStack.push(page, {pageState: state}), state);
+        }
+        function onPopRequested() {
+            appStack.pop();
         }
     }
 }

@@ -318,4 +318,14 @@ void ConnectionPageState::_onConnectionChanged()
     }
 }
 
+// --- Apps ---
+
+bool ConnectionPageState::openApp(const QString& name)
+{
+    if (!_viewModel || !_viewModel->connected()) {
+        return false;
+    }
+    return _appNavigator.open(name, _viewModel->session(), _appDrafts, _viewModel->clock());
+}
+
 } // namespace vesk

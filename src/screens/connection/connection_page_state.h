@@ -5,6 +5,8 @@
 
 #include "connection/data/support_site.h"
 #include "connection/features/connection/view_models/connection_view_model.h"
+#include "screens/apps/app_drafts.h"
+#include "screens/apps/app_navigator.h"
 #include "screens/connection/connection_status_messages.h"
 #include "screens/connection/panel_control.h"
 #include "screens/connection/status_snack_bar.h"
@@ -51,6 +53,8 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(QString connectText READ connectText NOTIFY textsChanged)
     // One entry per listed device, in the view model's order: deviceId, pageState, viewModel.
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
+    // Opens app pages over this page; the root's stack view follows it.
+    Q_PROPERTY(vesk::AppNavigator* appNavigator READ appNavigator CONSTANT)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -110,6 +114,13 @@ public:
 
     std::optional<ControlHighlight> highlight() const;
 
+    // --- Apps ---
+    AppNavigator* appNavigator() { return &_appNavigator; }
+    AppDrafts& appDrafts() { return _appDrafts; }
+    // Opens an app's page ("euclidean") with the connected module's session and the app's
+    // draft; false without a connected module.
+    Q_INVOKABLE bool openApp(const QString& name);
+
 signals:
     void viewModelChanged();
     void startupChanged();
@@ -131,6 +142,8 @@ private:
     bool _startupDone = false;
     std::function<void()> _retryLoad;
     QStringList _listedDevices;
+    AppDrafts _appDrafts;
+    AppNavigator _appNavigator;
 };
 
 } // namespace vesk

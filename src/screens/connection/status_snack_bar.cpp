@@ -61,7 +61,7 @@ void StatusSnackBar::showNext()
     _current = std::move(_queue.front());
     _queue.pop_front();
     QPointer<StatusSnackBar> guard(this);
-    _timer = _clock->startTimer(kSnackBarMs, [guard] {
+    _timer = _clock->startTimer(_durationMs, [guard] {
         if (guard) {
             guard->_timer.reset();
             guard->hideCurrent();

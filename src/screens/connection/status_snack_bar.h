@@ -1,6 +1,7 @@
 #pragma once
-// The page's snack bar: shows one message for 3 s, the next one after it; a message that
-// replaces the current one or floats above the footer hides the current one first.
+// The page's snack bar: shows one message for 3 s (or the duration its owner sets), the next
+// one after it; a message that replaces the current one or floats above the footer hides the
+// current one first.
 
 #include "platform/async/clock.h"
 
@@ -29,6 +30,8 @@ public:
 
     // No clock: nothing is shown (the page is not wired yet).
     void setClock(std::shared_ptr<Clock> clock);
+    // How long each message stays; later messages only.
+    void setDurationMs(int64_t ms) { _durationMs = ms; }
 
     // Shows the message after the current event-loop turn.
     void show(const QString& text, bool aboveFooter = false, bool replaceCurrent = false);
@@ -55,6 +58,7 @@ private:
     std::optional<Entry> _current;
     std::deque<Entry> _queue;
     std::optional<Clock::TimerId> _timer;
+    int64_t _durationMs = kSnackBarMs;
 };
 
 } // namespace vesk

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Vesk
+
+// A round icon button of the app pages, its label as tooltip and accessible name.
+ToolButton {
+    id: control
+
+    required property string iconName
+    property string label: ""
+    property string tooltip: label
+    property color tint: Theme.onSurface
+    property real iconSize: 24
+
+    Accessible.name: label
+    ToolTip.visible: hovered && tooltip.length > 0
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
+
+    contentItem: Item {
+        implicitWidth: control.iconSize
+        implicitHeight: control.iconSize
+
+        MaterialIcon {
+            anchors.centerIn: parent
+            width: control.iconSize
+            height: control.iconSize
+            name: control.iconName
+            color: control.tint
+            opacity: control.enabled ? 1 : 0.38
+        }
+    }
+}

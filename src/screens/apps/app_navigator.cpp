@@ -1,0 +1,105 @@
+#include "screens/apps/app_navigator.h"
+
+#include "core/models/cv_stream.h"
+#include "platform/services/platform_services.h"
+#include "screens/apps/app_drafts.h"
+#include "screens/apps/app_page_state.h"
+#include "screens/apps/euclidean/euclidean_page_state.h"
+#include "ui/guide_preference.h"
+
+#include <QMetaMethod>
+#include <QQuickItem>
+
+#include <algorithm>
+
+namespace vesk {
+
+AppNavigator::AppNavigator(QObject* parent) : QObject(parent) {}
+
+AppNavigator::~AppNavigator() = default;
+
+QUrl AppNavigator::pageUrl(const QString& name)
+{
+    if (name == QLatin1String(euclidean)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/euclidean/EuclideanPage.qml"));
+    }
+    return {};
+}
+
+bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> session,
+                        AppDrafts& drafts, std::shared_ptr<Clock> clock)
+{
+    const QUrl url = pageUrl(name);
+    if (url.isEmpty() || !session || !clock ||
+        !isSignalConnected(QMetaMethod::fromSignal(&AppNavigator::pushRequested))) {
+        return false;
+    }
+    if (!_euclideanTutorial) {
+        _euclideanTutorial =
+            GuidePreference::create(QString::fromLatin1(GuidePreference::euclideanTutorialSeen),
+                                    PlatformServices::preferenceStore());
+    }
+    auto* state = new EuclideanPageState(std::move(session), drafts.euclidean(), std::move(clock),
+                                         _euclideanTutorial);
+    state->setNavigator(this);
+    QPointer<AppPageState> guard(state);
+    _pages.push_back(guard);
+    emit pushRequested(url, state);
+    if (!guard || guard->parent() == nullptr) {
+        // Nobody took the page.
+        delete guard.data();
+        prune();
+        return false;
+    }
+    state->start();
+    emit depthChanged();
+    return true;
+}
+
+void AppNavigator::adopt(QQuickItem* item, AppPageState* state)
+{
+    if (!state) {
+        return;
+    }
+    if (!item) {
+        delete state;
+        return;
+    }
+    state->setParent(item);
+}
+
+AppPageState* AppNavigator::top() const
+{
+    for (auto it = _pages.rbegin(); it != _pages.rend(); ++it) {
+        if (*it) {
+            return it->data();
+        }
+    }
+    return nullptr;
+}
+
+void AppNavigator::pop(AppPageState* page)
+{
+    prune();
+    if (!page || page != top()) {
+        return;
+    }
+    page->leaving();
+    _pages.pop_back();
+    emit popRequested();
+    emit depthChanged();
+}
+
+void AppNavigator::popTop()
+{
+    pop(top());
+}
+
+void AppNavigator::prune()
+{
+    _pages.erase(std::remove_if(_pages.begin(), _pages.end(),
+                                [](const QPointer<AppPageState>& p) { return p.isNull(); }),
+                 _pages.end());
+}
+
+} // namespace vesk

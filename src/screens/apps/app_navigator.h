@@ -1,0 +1,65 @@
+#pragma once
+// Opens app pages over the connection page: builds a page's state with the connected session,
+// its draft and the clock, and asks the root's stack view to push the page's view with it. A
+// pop runs the page's leaving hook first; the view then goes, and its state with it.
+
+#include "platform/async/clock.h"
+#include "screens/apps/app_page_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+class QQuickItem;
+
+namespace vesk {
+
+class AppDrafts;
+class GuidePreference;
+class CvStreamSession;
+
+class AppNavigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the connection page")
+    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+public:
+    static constexpr const char* euclidean = "euclidean";
+
+    explicit AppNavigator(QObject* parent = nullptr);
+    ~AppNavigator() override;
+
+    // False (nothing opened) for an unknown name, no session or no view to push onto.
+    bool open(const QString& name, std::shared_ptr<CvStreamSession> session, AppDrafts& drafts,
+              std::shared_ptr<Clock> clock);
+    // The pushed view owns the state from now on; a missing view drops the state.
+    Q_INVOKABLE void adopt(QQuickItem* item, vesk::AppPageState* state);
+    // Pops `page` when it is on top: its leaving hook, then the view's pop.
+    void pop(AppPageState* page);
+    // Pops the top page.
+    Q_INVOKABLE void popTop();
+
+    int depth() const { return static_cast<int>(_pages.size()); }
+    AppPageState* top() const;
+
+    static QUrl pageUrl(const QString& name);
+
+signals:
+    void pushRequested(const QUrl& page, vesk::AppPageState* state);
+    void popRequested();
+    void depthChanged();
+
+private:
+    void prune();
+
+    std::vector<QPointer<AppPageState>> _pages;
+    // Kept across visits, so that its cached flag holds even without a store.
+    std::shared_ptr<GuidePreference> _euclideanTutorial;
+};
+
+} // namespace vesk
