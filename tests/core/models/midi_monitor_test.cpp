@@ -1,6 +1,6 @@
 #include "core/models/midi_monitor.h"
 
-#include "test_helpers.h"
+#include "support/failure_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "core/models/cv_stream.h"
 #include "core/operations/auxiliary_operations.h"
 #include "core/operations/cv_operations.h"
-#include "core/models/cv_stream.h"
 
-#include "scripted_module.h"
+#include "core/operations/scripted_module.h"
+#include "support/failure_text.h"
 #include "support/run_task.h"
-#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/models/cv_stream.h"
 
 #include "core/transport/control_transport.h"
+#include "support/failure_text.h"
 #include "support/run_task.h"
-#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/operations/preset_operations.h"
 
-#include "scripted_module.h"
+#include "core/operations/scripted_module.h"
+#include "support/failure_text.h"
 #include "support/run_task.h"
-#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "core/models/usb_host_port.h"
 #include "core/models/wifi_scan.h"
 
+#include "support/failure_text.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
-#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // session's own text or exception, nothing waits forever (virtual time), no damaged or late
 // reply is taken for another request's, and the next request works.
 
-#include "connection/session_mock/session_mock_fixture.h"
+#include "integration/session/session_mock_fixture.h"
 #include "platform/async/time_limit.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // forms: what a form carries survives the round trip, what it cannot carry reads back as the
 // module's legacy view, and placement and clearing land where they say.
 
-#include "connection/session_mock/session_mock_fixture.h"
+#include "integration/session/session_mock_fixture.h"
 
 namespace vesk {
 inline void PrintTo(const CvAssignment& a, std::ostream* os)

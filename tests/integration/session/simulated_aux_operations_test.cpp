@@ -2,7 +2,7 @@
 // MIDI monitor and its filters, gamepad learn, Wi-Fi, the module's BLE MIDI link, the USB host
 // port, applying a preset, and the update and calibration commands the module does not know.
 
-#include "connection/session_mock/session_mock_fixture.h"
+#include "integration/session/session_mock_fixture.h"
 
 namespace vesk::test {
 namespace {

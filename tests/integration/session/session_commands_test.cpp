@@ -1,7 +1,7 @@
 // A real device session against the simulated module, one command family at a time: the
 // session sends what the module accepts, and gets the module's exact answers back.
 
-#include "connection/session_mock/session_mock_fixture.h"
+#include "integration/session/session_mock_fixture.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "core/models/device_preset.h"
 
 #include "core/protocol/protocol_errors.h"
-#include "test_helpers.h"
+#include "support/failure_text.h"
 
 #include <QJsonDocument>
 

@@ -4,7 +4,7 @@
 
 #include "core/device_session/session_fixture.h"
 #include "core/models/cv_assignment.h"
-#include "core/models_cv/scripted_module.h"
+#include "core/operations/scripted_module.h"
 
 #include <set>
 

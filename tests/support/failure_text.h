@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the model tests: the reason or text of the failure of a call.
+// The reason or text of the failure of a call, and integer-valued maps, for table tests.
 
 #include "core/protocol/protocol_errors.h"
 

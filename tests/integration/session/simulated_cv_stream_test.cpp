@@ -2,8 +2,8 @@
 // the configuration, the module's microsecond clock wraps at 2^32 without upsetting frame
 // timing, and the lease and frame queue keep their limits.
 
-#include "connection/session_mock/session_mock_fixture.h"
 #include "core/models/cv_stream.h"
+#include "integration/session/session_mock_fixture.h"
 
 namespace vesk::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/models/cv_assignment.h"
 
 #include "platform/errors.h"
-#include "test_helpers.h"
+#include "support/failure_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // One demo connection from open to close, the way the application walks it, touching every
 // command the application sends; then a second connection finds the module as it was left.
 
-#include "connection/session_mock/session_mock_fixture.h"
+#include "integration/session/session_mock_fixture.h"
 
 #include <set>
 
