@@ -1,8 +1,8 @@
 // Any byte string given as a firmware image: the application's check and the host's header
 // check never read outside it, and an image the application accepts is one the host reads as
 // this release's version.
-#include "connection/data/firmware_image.h"
-#include "connection/data/release_version.h"
+#include "connection/update/firmware_image.h"
+#include "connection/update/release_version.h"
 #include "host/firmware_scan.h"
 
 #include <cstdlib>

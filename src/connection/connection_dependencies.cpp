@@ -1,7 +1,7 @@
 #include "connection/connection_dependencies.h"
 
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/ble/qvvesk_ble.h"
 #include "core/usb/qvvesk_usb.h"
 #include "platform/ble/ble_central.h"

@@ -1,4 +1,4 @@
-#include "connection/features/cv_learn/cv_learn_recogniser.h"
+#include "connection/cv_learn/cv_learn_recogniser.h"
 
 #include "learn_messages.h"
 #include "platform/errors.h"

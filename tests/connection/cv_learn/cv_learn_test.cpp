@@ -1,4 +1,4 @@
-#include "connection/features/cv_learn/cv_learn.h"
+#include "connection/cv_learn/cv_learn.h"
 
 #include "core/protocol/protocol_errors.h"
 #include "learn_messages.h"

@@ -1,4 +1,4 @@
-#include "connection/data/repositories/preset_repository.h"
+#include "connection/repositories/preset_repository.h"
 
 #include "platform/errors.h"
 #include "platform/preferences/memory_preference_store.h"

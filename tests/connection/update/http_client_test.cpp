@@ -1,5 +1,5 @@
-#include "connection/data/http_client.h"
-#include "connection/data/update_service.h"
+#include "connection/update/http_client.h"
+#include "connection/update/update_service.h"
 #include "loopback_http_server.h"
 #include "manifest_fixture.h"
 #include "platform/async/time_limit.h"

@@ -1,4 +1,4 @@
-#include "connection/data/release_manifest.h"
+#include "connection/update/release_manifest.h"
 #include "manifest_fixture.h"
 #include "platform/errors.h"
 

@@ -1,4 +1,4 @@
-#include "connection/data/update_service.h"
+#include "connection/update/update_service.h"
 #include "manifest_fixture.h"
 #include "platform/async/time_limit.h"
 #include "platform/errors.h"

@@ -2,8 +2,8 @@
 // simulated module: the whole application path of a BLE connection except the radio, at the
 // smallest MTU (every frame in 20-byte fragments) and at a large one (one fragment each way).
 
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/ble/qvvesk_ble.h"
 #include "core/device_session/device_session.h"
 #include "platform/errors.h"

@@ -3,8 +3,8 @@
 // behind a fault-injecting one, which lets every request through until a fault is planned and
 // records which commands went out.
 
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/device_session/device_session.h"
 #include "core/protocol/protocol_errors.h"
 #include "support/fault_transport.h"

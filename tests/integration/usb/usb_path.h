@@ -3,7 +3,7 @@
 // application side of a messenger, the program's USB control plug-in on its platform side, and a
 // simulated module behind the fake MIDI system.
 
-#include "connection/data/transports/mock/mock_device.h"
+#include "connection/simulated_module/mock_device.h"
 #include "core/device_session/device_session.h"
 #include "core/usb/qvvesk_usb.h"
 #include "host/qv_vesk_usb_plugin.h"

@@ -4,8 +4,8 @@
 
 #include "usb_path.h"
 
-#include "connection/data/transports/mock/mock_transport.h"
-#include "connection/features/connection/view_models/error_text.h"
+#include "connection/simulated_module/mock_transport.h"
+#include "connection/view_models/error_text.h"
 #include "platform/channels/channel_error.h"
 #include "platform/errors.h"
 #include "support/run_task.h"
