@@ -4,18 +4,7 @@
 namespace vesk::test {
 namespace {
 
-class CvOperationsTest : public OperationsTest {
-protected:
-    QString failureOf(QCoro::Task<std::vector<CvAssignment>> task)
-    {
-        try {
-            run(std::move(task));
-        } catch (const VeskError& e) {
-            return e.text();
-        }
-        return QStringLiteral("no failure");
-    }
-};
+using CvOperationsTest = OperationsTest;
 
 const QString kChooseInput = QStringLiteral("Bad state: Choose one enabled MIDI input.");
 
@@ -62,12 +51,12 @@ TEST_F(CvOperationsTest, AssignmentsNeedExactlyOneEnabledInputBeforeAnythingIsSe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString failure = failureOf(vm->setCvAssignment(0, c.assignment, c.next));
+        const QString text = failure(vm->setCvAssignment(0, c.assignment, c.next));
         if (c.accepted) {
-            EXPECT_EQ(failure.toStdString(), "no failure");
+            EXPECT_EQ(text.toStdString(), "no failure");
             newCommands();
         } else {
-            EXPECT_EQ(failure, kChooseInput);
+            EXPECT_EQ(text, kChooseInput);
             EXPECT_TRUE(newCommands().empty());
         }
     }
