@@ -1,10 +1,13 @@
 #pragma once
 // Runs a coroutine to completion from a test, spinning the event loop (and, given a manual
-// clock, advancing virtual time whenever nothing else is left to do).
+// clock, advancing virtual time whenever nothing else is left to do); or runs it for the text
+// of its failure.
 
+#include "platform/errors.h"
 #include "support/manual_clock.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <exception>
@@ -21,8 +24,7 @@ struct TaskLimitExceeded : std::runtime_error {
 
 namespace detail {
 
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     bool done = false;
     std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
     std::exception_ptr error;
@@ -77,6 +79,22 @@ T runTask(QCoro::Task<T> task, ManualClock& clock,
           std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     return runTask(std::move(task), &clock, limit);
+}
+
+// The text of the task's failure as the view models show it (errorText), or "no failure".
+template <typename T> QString failureText(QCoro::Task<T> task, ManualClock* clock = nullptr)
+{
+    try {
+        runTask(std::move(task), clock);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return QStringLiteral("no failure");
+}
+
+template <typename T> QString failureText(QCoro::Task<T> task, ManualClock& clock)
+{
+    return failureText(std::move(task), &clock);
 }
 
 } // namespace vesk::test

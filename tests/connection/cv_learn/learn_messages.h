@@ -3,6 +3,7 @@
 
 #include "core/models/cv_assignment.h"
 #include "core/models/midi_monitor.h"
+#include "support/cv_assignments.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -57,13 +58,8 @@ inline MidiMonitorBatch gamepadCapture(int64_t word, int64_t extra,
 inline CvAssignment learned(CvEvent event, int64_t inputs, int64_t channel, int64_t parameter,
                             CvSmooth smoothing, int64_t voice)
 {
-    CvAssignment a;
-    a.event = event;
-    a.inputs = inputs;
-    a.channel = channel;
-    a.parameter = parameter;
+    CvAssignment a = cvAssignment(event, inputs, channel, parameter, voice);
     a.smoothing = smoothing;
-    a.voice = voice;
     return a;
 }
 

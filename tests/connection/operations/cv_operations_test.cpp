@@ -1,37 +1,10 @@
 #include "connection/operations/operations_fixture.h"
+#include "support/cv_assignments.h"
 
 namespace vesk::test {
 namespace {
 
-class CvOperationsTest : public OperationsTest {
-protected:
-    static CvAssignment pitch(int64_t inputs, int64_t voice = 0)
-    {
-        CvAssignment a;
-        a.event = CvEvent::notePitch;
-        a.inputs = inputs;
-        a.channel = 1;
-        a.parameter = 60;
-        a.voice = voice;
-        return a;
-    }
-    static CvAssignment gate(int64_t inputs, int64_t voice = 0)
-    {
-        CvAssignment a = pitch(inputs, voice);
-        a.event = CvEvent::noteGate;
-        a.parameter = 0;
-        return a;
-    }
-    QString failureOf(QCoro::Task<std::vector<CvAssignment>> task)
-    {
-        try {
-            run(std::move(task));
-        } catch (const VeskError& e) {
-            return e.text();
-        }
-        return QStringLiteral("no failure");
-    }
-};
+using CvOperationsTest = OperationsTest;
 
 const QString kChooseInput = QStringLiteral("Bad state: Choose one enabled MIDI input.");
 
@@ -39,10 +12,11 @@ TEST_F(CvOperationsTest, WritesReadsAndClearsTheEightAssignments)
 {
     connectDemo();
     const int64_t trs = 4; // the only input the module enables at first
-    std::vector<CvAssignment> after = run(vm->setCvAssignment(2, pitch(trs), gate(trs)));
+    std::vector<CvAssignment> after = run(vm->setCvAssignment(
+        2, cvAssignment(CvEvent::notePitch, trs, 1, 60), cvAssignment(CvEvent::noteGate, trs, 1)));
     ASSERT_EQ(after.size(), 8u);
-    EXPECT_EQ(after[2], pitch(trs));
-    EXPECT_EQ(after[3], gate(trs));
+    EXPECT_EQ(after[2], cvAssignment(CvEvent::notePitch, trs, 1, 60));
+    EXPECT_EQ(after[3], cvAssignment(CvEvent::noteGate, trs, 1));
 
     const std::optional<std::vector<CvAssignment>> read = run(vm->getCvAssignments());
     ASSERT_TRUE(read.has_value());
@@ -68,25 +42,27 @@ TEST_F(CvOperationsTest, AssignmentsNeedExactlyOneEnabledInputBeforeAnythingIsSe
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"two inputs", pitch(4 | 2), std::nullopt, false},
-        {"input not enabled", pitch(1), std::nullopt, false},
-        {"no input", pitch(0), std::nullopt, false},
-        {"second output of the pair", pitch(4), gate(1), false},
+        {"two inputs", cvAssignment(CvEvent::notePitch, 4 | 2, 1, 60), std::nullopt, false},
+        {"input not enabled", cvAssignment(CvEvent::notePitch, 1, 1, 60), std::nullopt, false},
+        {"no input", cvAssignment(CvEvent::notePitch, 0, 1, 60), std::nullopt, false},
+        {"second output of the pair", cvAssignment(CvEvent::notePitch, 4, 1, 60),
+         cvAssignment(CvEvent::noteGate, 1, 1), false},
         {"event without MIDI input", start, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString failure = failureOf(vm->setCvAssignment(0, c.assignment, c.next));
+        const QString text = failure(vm->setCvAssignment(0, c.assignment, c.next));
         if (c.accepted) {
-            EXPECT_EQ(failure.toStdString(), "no failure");
+            EXPECT_EQ(text.toStdString(), "no failure");
             newCommands();
         } else {
-            EXPECT_EQ(failure, kChooseInput);
+            EXPECT_EQ(text, kChooseInput);
             EXPECT_TRUE(newCommands().empty());
         }
     }
 
-    std::vector<CvAssignment> group{pitch(4, 1), gate(1, 1)};
+    std::vector<CvAssignment> group{cvAssignment(CvEvent::notePitch, 4, 1, 60, 1),
+                                    cvAssignment(CvEvent::noteGate, 1, 1, 0, 1)};
     try {
         run(vm->applyLearnedCvGroup(0, group));
         ADD_FAILURE() << "a learned group with a disabled input was written";
@@ -100,12 +76,15 @@ TEST_F(CvOperationsTest, LearnedGroupIsPlacedFromTheChosenOutput)
 {
     connectDemo();
     const CvPlacementResult placed =
-        run(vm->applyLearnedCvGroup(4, {pitch(4, 1), gate(4, 1), pitch(4, 2), gate(4, 2)}));
+        run(vm->applyLearnedCvGroup(4, {cvAssignment(CvEvent::notePitch, 4, 1, 60, 1),
+                                        cvAssignment(CvEvent::noteGate, 4, 1, 0, 1),
+                                        cvAssignment(CvEvent::notePitch, 4, 1, 60, 2),
+                                        cvAssignment(CvEvent::noteGate, 4, 1, 0, 2)}));
     ASSERT_EQ(placed.assignments.size(), 8u);
     ASSERT_EQ(placed.outputs.size(), 4u);
     EXPECT_EQ(placed.outputs.front(), 4);
-    EXPECT_EQ(placed.assignments[4], pitch(4, 1));
-    EXPECT_EQ(placed.assignments[7], gate(4, 2));
+    EXPECT_EQ(placed.assignments[4], cvAssignment(CvEvent::notePitch, 4, 1, 60, 1));
+    EXPECT_EQ(placed.assignments[7], cvAssignment(CvEvent::noteGate, 4, 1, 0, 2));
 }
 
 // The simulated module's monitor plays a BLE note that never ends, so a learn there runs until

@@ -41,21 +41,13 @@ TEST_F(LinkAndWifiTest, WifiLeaveReadsTheLinkStatusAfterwards)
 TEST_F(LinkAndWifiTest, OperationsWithoutAConnectionFailOrDoNothing)
 {
     const QString lost = QStringLiteral("Connection lost. Please reconnect.");
-    const auto failureText = [this](auto task) {
-        try {
-            run(std::move(task));
-        } catch (const VeskError& e) {
-            return e.text();
-        }
-        return QStringLiteral("no failure");
-    };
-    EXPECT_EQ(failureText(vm->getCvAssignments()), "Bad state: " + lost);
-    EXPECT_EQ(failureText(vm->clearCvAssignments()), "Bad state: " + lost);
-    EXPECT_EQ(failureText(vm->setCvAssignment(0, CvAssignment{})), "Bad state: " + lost);
-    EXPECT_EQ(failureText(vm->readPresetSource()), "Bad state: " + lost);
-    EXPECT_EQ(failureText(vm->disconnectWifi()), "Bad state: " + lost);
-    EXPECT_EQ(failureText(vm->applyLearnedCvGroup(0, {})), "Bad state: " + lost);
-    EXPECT_EQ(failureText(vm->scanWifi()), "Bad state: Connection lost. Please reconnect");
+    EXPECT_EQ(failure(vm->getCvAssignments()), "Bad state: " + lost);
+    EXPECT_EQ(failure(vm->clearCvAssignments()), "Bad state: " + lost);
+    EXPECT_EQ(failure(vm->setCvAssignment(0, CvAssignment{})), "Bad state: " + lost);
+    EXPECT_EQ(failure(vm->readPresetSource()), "Bad state: " + lost);
+    EXPECT_EQ(failure(vm->disconnectWifi()), "Bad state: " + lost);
+    EXPECT_EQ(failure(vm->applyLearnedCvGroup(0, {})), "Bad state: " + lost);
+    EXPECT_EQ(failure(vm->scanWifi()), "Bad state: Connection lost. Please reconnect");
     EXPECT_FALSE(run(vm->connectWifi(QStringLiteral("Studio"), QStringLiteral("pw"))));
     run(vm->setBleBufferMs(20));
     vm->cancelWifiScan();

@@ -159,6 +159,11 @@ protected:
     // --- Helpers ---
 
     template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), *clock); }
+    // The text of the task's failure, or "no failure".
+    template <typename T> QString failure(QCoro::Task<T> task)
+    {
+        return failureText(std::move(task), *clock);
+    }
     std::vector<int64_t> seen() const
     {
         return fault ? fault->commandsSeen() : std::vector<int64_t>{};

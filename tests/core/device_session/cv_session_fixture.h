@@ -5,30 +5,11 @@
 #include "core/device_session/session_fixture.h"
 #include "core/models/cv_assignment.h"
 #include "core/operations/scripted_module.h"
+#include "support/cv_assignments.h"
 
 #include <set>
 
 namespace vesk::test {
-
-inline CvAssignment notePitch(int64_t inputs = 2, int64_t note = 60,
-                              std::optional<CvVoltageRange> range = std::nullopt)
-{
-    CvAssignment a;
-    a.event = CvEvent::notePitch;
-    a.inputs = inputs;
-    a.parameter = note;
-    a.voltageRange = range;
-    return a;
-}
-
-inline CvAssignment stick(int64_t usage, int64_t extra = 0x12345678)
-{
-    CvAssignment a;
-    a.event = CvEvent::hidStick;
-    a.hidWord = 0x80000000LL | usage;
-    a.hidExtra = extra;
-    return a;
-}
 
 class CvSessionTest : public SessionTest {
 protected:

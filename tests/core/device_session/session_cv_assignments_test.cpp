@@ -13,7 +13,7 @@ TEST_F(CvSessionTest, TheReadSettlesTheSessionFlagsOncePerConnection)
 {
     open();
     unknown = {31, 21};
-    outputs[1] = notePitch(2, 60, CvVoltageRange{50, -50});
+    outputs[1] = notePitchAssignment(2, 60, CvVoltageRange{50, -50});
     const auto list = run(session->readCvAssignments());
     ASSERT_TRUE(list);
     EXPECT_EQ(*list, outputs);
@@ -29,12 +29,13 @@ TEST_F(CvSessionTest, TheReadSettlesTheSessionFlagsOncePerConnection)
     // A write picks the generation the read settled and carries the session identifier.
     transport->clearSent();
     const auto written =
-        run(session->writeCvAssignment(3, notePitch(4, 48, CvVoltageRange{50, 0})));
+        run(session->writeCvAssignment(3, notePitchAssignment(4, 48, CvVoltageRange{50, 0})));
     EXPECT_EQ(sentCommands(), (Commands{19}));
     EXPECT_EQ(
         lastMap(),
-        (PayloadMap{{0, I(3)}, {1, I(encodeWord(notePitch(4, 48)))}, {2, I(7)}, {4, I(6501)}}));
-    EXPECT_EQ(written[3], notePitch(4, 48, CvVoltageRange{50, 0}));
+        (PayloadMap{
+            {0, I(3)}, {1, I(encodeWord(notePitchAssignment(4, 48)))}, {2, I(7)}, {4, I(6501)}}));
+    EXPECT_EQ(written[3], notePitchAssignment(4, 48, CvVoltageRange{50, 0}));
 
     run(session->close());
     open();
@@ -55,7 +56,7 @@ TEST_F(CvSessionTest, AWriteOnUnsettledFlagsIdentifiesThenReadsFirst)
 
     transport->clearSent();
     transport->answer(1, ScriptedReply::ok(deviceInfoMap("1.0.9", 9)));
-    run(session->writeCvAssignment(0, notePitch()));
+    run(session->writeCvAssignment(0, notePitchAssignment(2, 60)));
     EXPECT_EQ(sentCommands(), (Commands{1, 31, 32}));
     EXPECT_EQ(lastMap().integer(2), 9);
     EXPECT_EQ(session->gamepadAssignmentsSupported, true);
@@ -73,19 +74,23 @@ TEST_F(CvSessionTest, FirmwareAndRangeRefusalsSendNoWrite)
     const Row rows[] = {
         {"gamepad without command 31",
          {31, 32},
-         [](DeviceSession& s) { return s.writeCvAssignment(0, stick(1)); },
+         [](DeviceSession& s) {
+             return s.writeCvAssignment(0, stickAssignment(0x80000001LL, 0x12345678));
+         },
          "USB gamepad mapping requires newer firmware.",
          {31, 21}},
         {"voltage range on the basic commands",
          {31, 21, 18},
          [](DeviceSession& s) {
-             return s.writeCvAssignment(0, notePitch(2, 60, CvVoltageRange{50, 0}));
+             return s.writeCvAssignment(0, notePitchAssignment(2, 60, CvVoltageRange{50, 0}));
          },
          "CV voltage range requires newer firmware.",
          {31, 21, 18, 15}},
         {"next beyond the last output",
          {},
-         [](DeviceSession& s) { return s.writeCvAssignment(7, notePitch(), notePitch()); },
+         [](DeviceSession& s) {
+             return s.writeCvAssignment(7, notePitchAssignment(2, 60), notePitchAssignment(2, 60));
+         },
          "Invalid value",
          {}},
         {"clear on a module without assignments",
@@ -106,8 +111,8 @@ TEST_F(CvSessionTest, FirmwareAndRangeRefusalsSendNoWrite)
 TEST_F(CvSessionTest, ClearingHoldsTheQueueForAllItsWrites)
 {
     open();
-    outputs[0] = notePitch();
-    outputs[5] = notePitch(4, 36);
+    outputs[0] = notePitchAssignment(2, 60);
+    outputs[5] = notePitchAssignment(4, 36);
     transport->answer(17, ScriptedReply::ok({{0, I(0)}, {1, I(0)}}));
     SharedCompletion<void> read;
     transport->push(ScriptedReply::ok(words(outputs, true)).heldBy(read));
@@ -126,24 +131,26 @@ TEST_F(CvSessionTest, ClearingHoldsTheQueueForAllItsWrites)
 TEST_F(CvSessionTest, PlacementWritesPairsOrOneStickPairRequest)
 {
     open();
-    outputs[6] = notePitch();
-    const CvPlacementResult pairs = run(session->assignCvOutputs(
-        3, {notePitch(1, 40), notePitch(1, 41), notePitch(1, 42), notePitch(1, 43)}));
+    outputs[6] = notePitchAssignment(2, 60);
+    const CvPlacementResult pairs =
+        run(session->assignCvOutputs(3, {notePitchAssignment(1, 40), notePitchAssignment(1, 41),
+                                         notePitchAssignment(1, 42), notePitchAssignment(1, 43)}));
     EXPECT_EQ(pairs.outputs, (std::vector<int64_t>{0, 1, 2, 3}));
     EXPECT_EQ(pairs.assignments, outputs);
     EXPECT_EQ(sentCommands(), (Commands{31, 32, 32}));
 
     transport->clearSent();
-    const CvPlacementResult sticks = run(session->assignCvOutputs(7, {stick(1), stick(2)}));
+    const CvPlacementResult sticks = run(session->assignCvOutputs(
+        7, {stickAssignment(0x80000001LL, 0x12345678), stickAssignment(0x80000002LL, 0x12345678)}));
     EXPECT_EQ(sticks.outputs, (std::vector<int64_t>{7, 4}));
     EXPECT_EQ(sentCommands(), (Commands{31, 33}));
     EXPECT_EQ(lastMap(), (PayloadMap{{0, I(7)},
-                                     {1, I(stick(1).hidWord)},
+                                     {1, I(0x80000001LL)},
                                      {2, I(7)},
-                                     {3, I(stick(2).hidWord)},
+                                     {3, I(0x80000002LL)},
                                      {4, I(0x12345678)},
                                      {5, I(4)}}));
-    EXPECT_EQ(sticks.assignments[4], stick(2));
+    EXPECT_EQ(sticks.assignments[4], stickAssignment(0x80000002LL, 0x12345678));
 }
 
 TEST_F(CvSessionTest, ConfigurationAndAssignmentsComeFromOneQueuedOperation)
@@ -151,7 +158,7 @@ TEST_F(CvSessionTest, ConfigurationAndAssignmentsComeFromOneQueuedOperation)
     open();
     transport->answer(3, ScriptedReply::ok(configMap(11)));
     transport->answer(17, ScriptedReply::ok({{0, I(0)}, {1, I(0)}}));
-    outputs[2] = notePitch();
+    outputs[2] = notePitchAssignment(2, 60);
     SharedCompletion<void> read;
     transport->push(ScriptedReply::ok(configMap(11)).heldBy(read));
     auto both = session->readConfigAndAssignments();

@@ -60,7 +60,7 @@ TEST_F(PresetSessionTest, OneQueuedOperationWritesOnEachNewRevisionThenSaves)
 {
     open();
     std::vector<CvAssignment> cv(cvOutputCount);
-    cv[2] = notePitch();
+    cv[2] = notePitchAssignment(2, 60);
     SharedCompletion<void> read;
     transport->push(ScriptedReply::ok(config()).heldBy(read));
     auto apply = session->applyPresetToModule(preset(140, 30, cv));
@@ -95,14 +95,14 @@ TEST_F(PresetSessionTest, CvGatesFollowTheFlagsTheReadLeft)
     open();
     unknown = {31, 21, 18};
     std::vector<CvAssignment> cv(cvOutputCount);
-    cv[0] = notePitch(2, 60, CvVoltageRange{50, 0});
+    cv[0] = notePitchAssignment(2, 60, CvVoltageRange{50, 0});
     EXPECT_EQ(failure(session->applyPresetToModule(preset(140, 10, cv))),
               QString::fromUtf8("This firmware cannot apply the preset\u2019s CV assignments."));
     EXPECT_EQ(sentCommands(), (Commands{3, 31, 21, 18, 15})) << "nothing written";
 
     // The same list without the range goes through the basic write.
     transport->clearSent();
-    cv[0] = notePitch();
+    cv[0] = notePitchAssignment(2, 60);
     run(session->applyPresetToModule(preset(96, 10, cv)));
     EXPECT_EQ(sentCommands(), (Commands{3, 15, 16}));
 }

@@ -1,62 +1,41 @@
 #include "core/models/cv_assignment.h"
 
 #include "platform/errors.h"
+#include "support/cv_assignments.h"
 #include "support/failure_text.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using vesk::test::cvAssignment;
 using vesk::test::errorOf;
+using vesk::test::gamepadExtraWord;
 using vesk::test::intMap;
+using vesk::test::notePitchAssignment;
 using vesk::test::reasonOf;
+using vesk::test::stickAssignment;
 
 namespace {
-
-CvAssignment make(CvEvent event, int64_t inputs, int64_t channel = 0, int64_t parameter = 0)
-{
-    CvAssignment a;
-    a.event = event;
-    a.inputs = inputs;
-    a.channel = channel;
-    a.parameter = parameter;
-    return a;
-}
-
-CvAssignment stick(int64_t word, int64_t extra)
-{
-    CvAssignment a;
-    a.event = CvEvent::hidStick;
-    a.hidWord = word;
-    a.hidExtra = extra;
-    return a;
-}
-
-CvAssignment notePitch()
-{
-    return make(CvEvent::notePitch, 2, 0, 60);
-}
 
 std::vector<CvAssignment> withTaken(std::initializer_list<int> taken)
 {
     std::vector<CvAssignment> list(cvOutputCount, unassignedCvAssignment);
     for (int o : taken) {
-        list[static_cast<size_t>(o)] = make(CvEvent::noteGate, 1);
+        list[static_cast<size_t>(o)] = cvAssignment(CvEvent::noteGate, 1);
     }
     return list;
 }
-
-constexpr int64_t extraWord = 0x045E028E;
 
 } // namespace
 
 TEST(CvAssignmentWord, EncodesAndDecodesTheTable)
 {
-    CvAssignment cc = make(CvEvent::controlChange, 1, 1, 74);
+    CvAssignment cc = cvAssignment(CvEvent::controlChange, 1, 1, 74);
     cc.smoothing = CvSmooth::ms30;
-    CvAssignment poly = make(CvEvent::polyAftertouch, 4, 3);
+    CvAssignment poly = cvAssignment(CvEvent::polyAftertouch, 4, 3);
     poly.voice = 2;
     poly.allocation = CvAllocation::lowest;
-    CvAssignment clockDiv2 = make(CvEvent::clock, 7, 0, 6);
+    CvAssignment clockDiv2 = cvAssignment(CvEvent::clock, 7, 0, 6);
     struct Case {
         const char* name;
         CvAssignment assignment;
@@ -64,13 +43,13 @@ TEST(CvAssignmentWord, EncodesAndDecodesTheTable)
     };
     const std::vector<Case> cases = {
         {"unassigned", unassignedCvAssignment, 0},
-        {"note pitch USB note 60", notePitch(), 122897},
-        {"clock x1 uses bit 18 for event 13", make(CvEvent::clock, 7, 0, 9),
+        {"note pitch USB note 60", notePitchAssignment(2, 60), 122897},
+        {"clock x1 uses bit 18 for event 13", cvAssignment(CvEvent::clock, 7, 0, 9),
          5 + 56 + (9 << 11) + (1 << 18)},
         {"clock /2", clockDiv2, 5 + 56 + (6 << 11) + (1 << 18)},
         {"CC 74 channel 1 smoothed", cc, 2 + 8 + 64 + (74 << 11) + (3 << 19)},
         {"poly aftertouch voice 2 lowest", poly, 7 + 32 + 192 + (2 << 22) + (1 << 26)},
-        {"stop", make(CvEvent::stop, 1), 1 + 8 + (1 << 18)},
+        {"stop", cvAssignment(CvEvent::stop, 1), 1 + 8 + (1 << 18)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodeWord(c.assignment), c.word) << c.name;
@@ -144,10 +123,10 @@ TEST(CvAssignmentWord, SingleVoicePolyAftertouchIsReadAsVoiceOne)
 
 TEST(CvAssignmentWord, EncoderRefusesOutOfRangeFields)
 {
-    CvAssignment polyNoVoice = make(CvEvent::polyAftertouch, 2);
-    CvAssignment gateSmoothed = make(CvEvent::noteGate, 1);
+    CvAssignment polyNoVoice = cvAssignment(CvEvent::polyAftertouch, 2);
+    CvAssignment gateSmoothed = cvAssignment(CvEvent::noteGate, 1);
     gateSmoothed.smoothing = CvSmooth::ms5;
-    CvAssignment stickWithInputs = stick(0x80000012LL, extraWord);
+    CvAssignment stickWithInputs = stickAssignment(0x80000012LL, gamepadExtraWord);
     stickWithInputs.inputs = 1;
     struct Case {
         const char* name;
@@ -155,14 +134,15 @@ TEST(CvAssignmentWord, EncoderRefusesOutOfRangeFields)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"inputs 8", make(CvEvent::notePitch, 8), "cv assignment"},
-        {"channel -1", make(CvEvent::notePitch, 1, -1), "cv assignment"},
-        {"parameter 128", make(CvEvent::notePitch, 1, 0, 128), "cv assignment"},
+        {"inputs 8", cvAssignment(CvEvent::notePitch, 8), "cv assignment"},
+        {"channel -1", cvAssignment(CvEvent::notePitch, 1, -1), "cv assignment"},
+        {"parameter 128", cvAssignment(CvEvent::notePitch, 1, 0, 128), "cv assignment"},
         {"poly aftertouch without voice", polyNoVoice, "cv assignment"},
         {"decoder rule: smoothing on a gate", gateSmoothed, "cv assignment"},
-        {"stick word of trigger kind", stick(0x90000012LL, extraWord), "HID binding"},
+        {"stick word of trigger kind", stickAssignment(0x90000012LL, gamepadExtraWord),
+         "HID binding"},
         {"stick with MIDI inputs", stickWithInputs, "HID binding"},
-        {"stick word negative", stick(-1, extraWord), "HID binding"},
+        {"stick word negative", stickAssignment(-1, gamepadExtraWord), "HID binding"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(reasonOf([&] { encodeWord(c.assignment); }), QString::fromLatin1(c.reason))
@@ -173,7 +153,7 @@ TEST(CvAssignmentWord, EncoderRefusesOutOfRangeFields)
 TEST(CvAssignmentWord, VoltageRangeWords)
 {
     auto ranged = [](CvEvent event, int64_t max, int64_t min) {
-        CvAssignment a = make(event, 1);
+        CvAssignment a = cvAssignment(event, 1);
         a.voltageRange = CvVoltageRange{max, min};
         return a;
     };
@@ -181,7 +161,7 @@ TEST(CvAssignmentWord, VoltageRangeWords)
     EXPECT_EQ(voltageRangeWord(ranged(CvEvent::notePitch, 50, 0)), 6501);
     EXPECT_EQ(voltageRangeWord(ranged(CvEvent::notePitch, 50, 50)), 12901);
     EXPECT_EQ(voltageRangeWord(ranged(CvEvent::velocity, 10, -20)), 30 * 128 + 60 + 1);
-    EXPECT_EQ(voltageRangeWord(make(CvEvent::noteGate, 1)), 0);
+    EXPECT_EQ(voltageRangeWord(cvAssignment(CvEvent::noteGate, 1)), 0);
     EXPECT_EQ(reasonOf([&] { voltageRangeWord(ranged(CvEvent::noteGate, 50, 0)); }),
               "cv voltage range");
     EXPECT_EQ(reasonOf([&] { voltageRangeWord(ranged(CvEvent::notePitch, 0, 10)); }),
@@ -206,11 +186,11 @@ TEST(CvAssignmentWord, GamepadWordsAreCarriedUnchanged)
     for (const Case c :
          {Case{0x8ABCDE12LL, CvEvent::hidStick}, Case{0x90000005LL, CvEvent::hidTrigger},
           Case{0xAFFFFF01LL, CvEvent::hidButton}}) {
-        const CvAssignment a = fromWord(c.word, extraWord);
+        const CvAssignment a = fromWord(c.word, gamepadExtraWord);
         EXPECT_EQ(a.event, c.event);
         EXPECT_EQ(a.hidWord, c.word);
         EXPECT_EQ(encodeWord(a), c.word);
-        EXPECT_EQ(secondWord(a), extraWord);
+        EXPECT_EQ(secondWord(a), gamepadExtraWord);
     }
 }
 
@@ -228,13 +208,13 @@ TEST(CvAssignment, EventPredicates)
         EXPECT_EQ(usesMidiChannel(e), std::count(noChannel.begin(), noChannel.end(), e) == 0) << i;
     }
 
-    EXPECT_TRUE(usesOneEnabledInput(make(CvEvent::notePitch, 2), 3));
-    EXPECT_FALSE(usesOneEnabledInput(make(CvEvent::notePitch, 4), 3));
-    EXPECT_FALSE(usesOneEnabledInput(make(CvEvent::notePitch, 3), 7));
-    EXPECT_FALSE(usesOneEnabledInput(make(CvEvent::notePitch, 0), 7));
-    EXPECT_TRUE(usesOneEnabledInput(make(CvEvent::clock, 7), 0));
+    EXPECT_TRUE(usesOneEnabledInput(cvAssignment(CvEvent::notePitch, 2), 3));
+    EXPECT_FALSE(usesOneEnabledInput(cvAssignment(CvEvent::notePitch, 4), 3));
+    EXPECT_FALSE(usesOneEnabledInput(cvAssignment(CvEvent::notePitch, 3), 7));
+    EXPECT_FALSE(usesOneEnabledInput(cvAssignment(CvEvent::notePitch, 0), 7));
+    EXPECT_TRUE(usesOneEnabledInput(cvAssignment(CvEvent::clock, 7), 0));
     EXPECT_TRUE(usesOneEnabledInput(unassignedCvAssignment, 0));
-    EXPECT_TRUE(usesOneEnabledInput(stick(0x80000012LL, extraWord), 0));
+    EXPECT_TRUE(usesOneEnabledInput(stickAssignment(0x80000012LL, gamepadExtraWord), 0));
 }
 
 TEST(CvAssignment, LabelsAndPrintedNames)
@@ -254,7 +234,7 @@ TEST(CvAssignment, DecodesTheListOfEight)
 {
     const auto plain = CvAssignment::decode(intMap({122897, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(plain.size(), 8u);
-    EXPECT_EQ(plain[0], notePitch());
+    EXPECT_EQ(plain[0], notePitchAssignment(2, 60));
 
     const auto ranged =
         CvAssignment::decode(intMap({0, 122897, 0, 0, 0, 0, 0, 0, 0, 101, 0, 0, 0, 0, 0, 0}), true);
@@ -329,7 +309,7 @@ TEST(CvAssignmentNegotiation, StepsDownAndRemembers)
 
 TEST(CvAssignmentWrite, PicksTheNewestCommandAndItsKeys)
 {
-    CvAssignment ranged = notePitch();
+    CvAssignment ranged = notePitchAssignment(2, 60);
     ranged.voltageRange = CvVoltageRange{50, 0};
     struct Case {
         const char* name;
@@ -343,16 +323,22 @@ TEST(CvAssignmentWrite, PicksTheNewestCommandAndItsKeys)
         {"gamepad", {true, true, true}, std::nullopt, Command::writeCvGamepad, {0, 1, 4}, true},
         {"voices pair",
          {false, true, true},
-         notePitch(),
+         notePitchAssignment(2, 60),
          Command::writeCvVoices,
          {0, 1, 3, 4, 5},
          true},
         {"ranges", {false, false, true}, std::nullopt, Command::writeCvRanges, {0, 1, 4}, true},
-        {"basic pair", {false, false, false}, notePitch(), Command::writeCvBasic, {0, 1, 3}, false},
+        {"basic pair",
+         {false, false, false},
+         notePitchAssignment(2, 60),
+         Command::writeCvBasic,
+         {0, 1, 3},
+         false},
         {"unknown counts as unsupported", {}, std::nullopt, Command::writeCvBasic, {0, 1}, false},
     };
     for (const auto& c : cases) {
-        const CvAssignment& a = c.support.voltageRange.value_or(false) ? ranged : notePitch();
+        const CvAssignment& a =
+            c.support.voltageRange.value_or(false) ? ranged : notePitchAssignment(2, 60);
         const CvWriteRequest r = buildCvWriteRequest(c.support, 6, a, c.next);
         EXPECT_EQ(r.command, c.command) << c.name;
         EXPECT_EQ(r.replyWithVoltage, c.withVoltage) << c.name;
@@ -371,11 +357,11 @@ TEST(CvAssignmentWrite, PicksTheNewestCommandAndItsKeys)
 
 TEST(CvAssignmentWrite, RefusesBeforeSending)
 {
-    CvAssignment voiced = make(CvEvent::notePitch, 1);
+    CvAssignment voiced = cvAssignment(CvEvent::notePitch, 1);
     voiced.voice = 1;
-    CvAssignment ranged = notePitch();
+    CvAssignment ranged = notePitchAssignment(2, 60);
     ranged.voltageRange = CvVoltageRange{10, 0};
-    const CvAssignment pad = stick(0x80000012LL, extraWord);
+    const CvAssignment pad = stickAssignment(0x80000012LL, gamepadExtraWord);
     const CvAssignmentSupport rangesOnly{false, false, true};
     const CvAssignmentSupport basic{false, false, false};
     auto unsupported = [](const CvAssignmentSupport& s, const CvAssignment& a,
@@ -384,16 +370,18 @@ TEST(CvAssignmentWrite, RefusesBeforeSending)
     };
     EXPECT_EQ(unsupported(CvAssignmentSupport{}, pad, std::nullopt),
               "USB gamepad mapping requires newer firmware.");
-    EXPECT_EQ(unsupported(rangesOnly, notePitch(), pad),
+    EXPECT_EQ(unsupported(rangesOnly, notePitchAssignment(2, 60), pad),
               "USB gamepad mapping requires newer firmware.");
     EXPECT_EQ(unsupported(rangesOnly, voiced, std::nullopt),
               "CV voice allocation requires newer firmware.");
-    EXPECT_EQ(unsupported(basic, notePitch(), ranged), "CV voltage range requires newer firmware.");
+    EXPECT_EQ(unsupported(basic, notePitchAssignment(2, 60), ranged),
+              "CV voltage range requires newer firmware.");
 
     auto outputError = [](int64_t output, bool withNext) {
         return errorOf<RangeError>([&] {
-            buildCvWriteRequest({true, true, true}, output, notePitch(),
-                                withNext ? std::optional(notePitch()) : std::nullopt);
+            buildCvWriteRequest({true, true, true}, output, notePitchAssignment(2, 60),
+                                withNext ? std::optional(notePitchAssignment(2, 60))
+                                         : std::nullopt);
         });
     };
     EXPECT_EQ(outputError(7, true), "Invalid value");
@@ -411,8 +399,8 @@ TEST(CvAssignmentClear, WritesOnlyPairsThatHoldSomething)
 
 TEST(CvAssignmentPlacement, PlacesPairs)
 {
-    const std::vector<CvAssignment> twoPairs(4, make(CvEvent::notePitch, 1, 0, 48));
-    const std::vector<CvAssignment> onePair(2, make(CvEvent::noteGate, 1));
+    const std::vector<CvAssignment> twoPairs(4, cvAssignment(CvEvent::notePitch, 1, 0, 48));
+    const std::vector<CvAssignment> onePair(2, cvAssignment(CvEvent::noteGate, 1));
     struct Case {
         const char* name;
         int64_t requested;
@@ -455,7 +443,7 @@ TEST(CvAssignmentPlacement, PlacesPairs)
         {"scan wraps below the anchor", 4, twoPairs, withTaken({2, 6}), {4, 0}, {0, 1, 4, 5}},
         {"fewer pairs than asked", 0, twoPairs, withTaken({1, 2, 3, 4, 5}), {6}, {6, 7}},
         {"full module", 0, onePair, withTaken({0, 1, 2, 3, 4, 5, 6, 7}), {}, {}},
-        {"odd element ignored", 0, {notePitch()}, withTaken({}), {}, {}},
+        {"odd element ignored", 0, {notePitchAssignment(2, 60)}, withTaken({}), {}, {}},
     };
     for (const auto& c : cases) {
         const CvPlacement p = planCvPlacement(c.requested, c.assignments, c.current, {});
@@ -468,8 +456,8 @@ TEST(CvAssignmentPlacement, PlacesPairs)
 TEST(CvAssignmentPlacement, PlacesStickPairs)
 {
     const CvAssignmentSupport gamepad{true, true, true};
-    const std::vector<CvAssignment> pair = {stick(0x80000012LL, extraWord),
-                                            stick(0x80000013LL, extraWord)};
+    const std::vector<CvAssignment> pair = {stickAssignment(0x80000012LL, gamepadExtraWord),
+                                            stickAssignment(0x80000013LL, gamepadExtraWord)};
 
     const CvPlacement p = planCvPlacement(7, pair, withTaken({0, 1}), gamepad);
     ASSERT_TRUE(p.stickPair.has_value());
@@ -478,7 +466,7 @@ TEST(CvAssignmentPlacement, PlacesStickPairs)
     EXPECT_EQ(p.stickPair->map, (PayloadMap{{0, PayloadValue::integer(7)},
                                             {1, PayloadValue::integer(0x80000012LL)},
                                             {3, PayloadValue::integer(0x80000013LL)},
-                                            {4, PayloadValue::integer(extraWord)},
+                                            {4, PayloadValue::integer(gamepadExtraWord)},
                                             {5, PayloadValue::integer(2)}}));
 
     const CvPlacement full = planCvPlacement(3, pair, withTaken({0, 1, 2, 4, 5, 6, 7}), gamepad);
@@ -493,8 +481,9 @@ TEST(CvAssignmentPlacement, PlacesStickPairs)
     EXPECT_EQ(failure(8, pair, gamepad), "other: Invalid value");
     EXPECT_EQ(failure(0, {pair[0]}, gamepad), "other: Bad state: Pattern matching error");
     EXPECT_EQ(failure(0, {pair[0], pair[0]}, gamepad), "stick pair");
-    EXPECT_EQ(failure(0, {pair[0], stick(0x80000013LL, extraWord + 1)}, gamepad), "stick pair");
-    EXPECT_EQ(failure(0, {pair[0], notePitch()}, gamepad), "stick pair");
+    EXPECT_EQ(failure(0, {pair[0], stickAssignment(0x80000013LL, gamepadExtraWord + 1)}, gamepad),
+              "stick pair");
+    EXPECT_EQ(failure(0, {pair[0], notePitchAssignment(2, 60)}, gamepad), "stick pair");
     EXPECT_EQ(failure(0, pair, {false, true, true}),
               "other: USB gamepad mapping requires newer firmware.");
 }

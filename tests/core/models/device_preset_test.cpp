@@ -1,6 +1,7 @@
 #include "core/models/device_preset.h"
 
 #include "core/protocol/protocol_errors.h"
+#include "support/cv_assignments.h"
 #include "support/failure_text.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 
 using namespace vesk;
 using vesk::test::errorOf;
+using vesk::test::notePitchAssignment;
 using vesk::test::reasonOf;
 
 namespace {
@@ -17,16 +19,6 @@ const QString midiSyncText =
     QString::fromUtf8("This firmware cannot apply the preset\u2019s MIDI or Sync settings.");
 const QString cvText =
     QString::fromUtf8("This firmware cannot apply the preset\u2019s CV assignments.");
-
-CvAssignment rangedNote()
-{
-    CvAssignment a;
-    a.event = CvEvent::notePitch;
-    a.inputs = 2;
-    a.parameter = 60;
-    a.voltageRange = CvVoltageRange{50, 0};
-    return a;
-}
 
 std::vector<CvAssignment> eight(const CvAssignment& first)
 {
@@ -37,7 +29,8 @@ std::vector<CvAssignment> eight(const CvAssignment& first)
 
 DevicePreset livePreset()
 {
-    return DevicePreset(QStringLiteral("Live \"set\"\n"), eight(rangedNote()), 3, 20, 14, 1, -2,
+    return DevicePreset(QStringLiteral("Live \"set\"\n"),
+                        eight(notePitchAssignment(2, 60, CvVoltageRange{50, 0})), 3, 20, 14, 1, -2,
                         true, 128, false);
 }
 
@@ -275,7 +268,9 @@ TEST(PresetApply, FirmwareGates)
 TEST(PresetApply, CvGates)
 {
     const DevicePreset noCv(QStringLiteral("n"), std::nullopt, 1, 0, 12, 0, 1, true);
-    const DevicePreset ranged(QStringLiteral("r"), eight(rangedNote()), 1, 0, 12, 0, 1, true);
+    const DevicePreset ranged(QStringLiteral("r"),
+                              eight(notePitchAssignment(2, 60, CvVoltageRange{50, 0})), 1, 0, 12, 0,
+                              1, true);
     CvAssignment voiced;
     voiced.event = CvEvent::noteGate;
     voiced.inputs = 1;
@@ -344,7 +339,7 @@ TEST(PresetApply, WritesOnlyWhatDiffersInOrder)
 
 TEST(PresetApply, WritesAssignmentsThatDifferInEitherWord)
 {
-    CvAssignment otherRange = rangedNote();
+    CvAssignment otherRange = notePitchAssignment(2, 60, CvVoltageRange{50, 0});
     otherRange.voltageRange = CvVoltageRange{50, -50};
     CvAssignment pad;
     pad.event = CvEvent::hidTrigger;
@@ -353,12 +348,12 @@ TEST(PresetApply, WritesAssignmentsThatDifferInEitherWord)
     CvAssignment padOtherDevice = pad;
     padOtherDevice.hidExtra = 8;
 
-    std::vector<CvAssignment> module = eight(rangedNote());
+    std::vector<CvAssignment> module = eight(notePitchAssignment(2, 60, CvVoltageRange{50, 0}));
     module[3] = pad;
     std::vector<CvAssignment> preset = module;
     EXPECT_EQ(presetCvWrites(preset, module), std::vector<int64_t>{});
     preset[0] = otherRange;
     preset[3] = padOtherDevice;
-    preset[7] = rangedNote();
+    preset[7] = notePitchAssignment(2, 60, CvVoltageRange{50, 0});
     EXPECT_EQ(presetCvWrites(preset, module), (std::vector<int64_t>{0, 3, 7}));
 }

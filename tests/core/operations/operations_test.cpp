@@ -3,6 +3,7 @@
 #include "core/operations/cv_operations.h"
 
 #include "core/operations/scripted_module.h"
+#include "support/cv_assignments.h"
 #include "support/failure_text.h"
 #include "support/run_task.h"
 
@@ -12,35 +13,20 @@
 #include <map>
 
 using namespace vesk;
+using vesk::test::cvAssignment;
 using vesk::test::intMap;
 using vesk::test::runTask;
 using vesk::test::ScriptedModule;
+using vesk::test::stickAssignment;
 using vesk::test::words;
 
 namespace {
-
-CvAssignment gate(int64_t inputs = 1)
-{
-    CvAssignment a;
-    a.event = CvEvent::noteGate;
-    a.inputs = inputs;
-    return a;
-}
-
-CvAssignment stick(int64_t word)
-{
-    CvAssignment a;
-    a.event = CvEvent::hidStick;
-    a.hidWord = word;
-    a.hidExtra = 0x045E028E;
-    return a;
-}
 
 std::vector<CvAssignment> listWith(std::initializer_list<int> taken)
 {
     std::vector<CvAssignment> list(cvOutputCount, unassignedCvAssignment);
     for (int o : taken) {
-        list[static_cast<size_t>(o)] = gate();
+        list[static_cast<size_t>(o)] = cvAssignment(CvEvent::noteGate, 1);
     }
     return list;
 }
@@ -89,7 +75,7 @@ TEST(CvAssignmentOperations, WriteSettlesSupportThenPicksTheCommand)
     auto module = std::make_shared<ScriptedModule>();
     module->standing(Command::readCvVoices, words(listWith({}), true));
     module->standing(Command::writeCvVoices, words(listWith({3}), true));
-    CvAssignment voiced = gate();
+    CvAssignment voiced = cvAssignment(CvEvent::noteGate, 1);
     voiced.voice = 2;
     const auto list = runTask(writeCvAssignment(module, 3, voiced, std::nullopt));
     EXPECT_EQ(list, listWith({3}));
@@ -101,12 +87,14 @@ TEST(CvAssignmentOperations, WriteSettlesSupportThenPicksTheCommand)
                                      {4, PayloadValue::integer(0)}}));
 
     // Settled flags are not asked again; a gamepad write on this module fails before sending.
-    EXPECT_EQ(failureOf(writeCvAssignment(module, 0, stick(0x80000012LL), std::nullopt)),
+    EXPECT_EQ(failureOf(writeCvAssignment(module, 0, stickAssignment(0x80000012LL), std::nullopt)),
               "USB gamepad mapping requires newer firmware.");
     EXPECT_EQ(module->sent.size(), 4u);
 
     auto fresh = std::make_shared<ScriptedModule>();
-    EXPECT_EQ(failureOf(writeCvAssignment(fresh, 7, gate(), gate())), "Invalid value");
+    EXPECT_EQ(failureOf(writeCvAssignment(fresh, 7, cvAssignment(CvEvent::noteGate, 1),
+                                          cvAssignment(CvEvent::noteGate, 1))),
+              "Invalid value");
     EXPECT_TRUE(fresh->sent.empty());
 }
 
@@ -134,7 +122,8 @@ TEST(CvAssignmentOperations, AssignPlacesPairsAndStickPairs)
     module->support = {true, true, true};
     module->standing(Command::readCvGamepad, words(listWith({}), true));
     module->standing(Command::writeCvGamepad, words(listWith({3, 4, 5, 6}), true));
-    const auto placed = runTask(assignCvOutputs(module, 3, std::vector<CvAssignment>(4, gate(2))));
+    const auto placed = runTask(assignCvOutputs(
+        module, 3, std::vector<CvAssignment>(4, cvAssignment(CvEvent::noteGate, 2))));
     EXPECT_EQ(placed.outputs, (std::vector<int64_t>{3, 4, 5, 6}));
     EXPECT_EQ(placed.assignments, listWith({3, 4, 5, 6}));
     EXPECT_EQ(module->commands(), (std::vector<int>{31, 32, 32}));
@@ -145,7 +134,8 @@ TEST(CvAssignmentOperations, AssignPlacesPairsAndStickPairs)
     pads->support = {true, true, true};
     pads->standing(Command::readCvGamepad, words(listWith({0, 1}), true));
     pads->standing(Command::writeGamepadStickPair, words(listWith({0, 1, 2, 7}), true));
-    const auto pair = runTask(assignCvOutputs(pads, 7, {stick(0x80000012LL), stick(0x80000013LL)}));
+    const auto pair = runTask(
+        assignCvOutputs(pads, 7, {stickAssignment(0x80000012LL), stickAssignment(0x80000013LL)}));
     EXPECT_EQ(pair.outputs, (std::vector<int64_t>{7, 2}));
     EXPECT_EQ(pads->commands(), (std::vector<int>{31, 33}));
     EXPECT_TRUE(pads->sent[1].session);
@@ -153,7 +143,8 @@ TEST(CvAssignmentOperations, AssignPlacesPairsAndStickPairs)
 
     auto old = std::make_shared<ScriptedModule>();
     old->standing(Command::readCvVoices, words(listWith({}), true));
-    EXPECT_EQ(failureOf(assignCvOutputs(old, 0, {stick(0x80000012LL), stick(0x80000013LL)})),
+    EXPECT_EQ(failureOf(assignCvOutputs(
+                  old, 0, {stickAssignment(0x80000012LL), stickAssignment(0x80000013LL)})),
               "USB gamepad mapping requires newer firmware.");
     EXPECT_EQ(old->commands(), (std::vector<int>{31, 21}));
 }

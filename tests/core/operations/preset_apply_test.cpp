@@ -1,12 +1,14 @@
 #include "core/operations/preset_operations.h"
 
 #include "core/operations/scripted_module.h"
+#include "support/cv_assignments.h"
 #include "support/failure_text.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using vesk::test::notePitchAssignment;
 using vesk::test::runTask;
 using vesk::test::words;
 
@@ -99,12 +101,7 @@ DevicePreset preset(std::optional<std::vector<CvAssignment>> cv = std::nullopt, 
 std::vector<CvAssignment> noteOn(int output, std::optional<CvVoltageRange> range = std::nullopt)
 {
     std::vector<CvAssignment> list(cvOutputCount, unassignedCvAssignment);
-    CvAssignment a;
-    a.event = CvEvent::notePitch;
-    a.inputs = 1;
-    a.parameter = 60;
-    a.voltageRange = range;
-    list[static_cast<size_t>(output)] = a;
+    list[static_cast<size_t>(output)] = notePitchAssignment(1, 60, range);
     return list;
 }
 

@@ -4,6 +4,7 @@
 
 #include "integration/session/session_mock_fixture.h"
 #include "platform/async/time_limit.h"
+#include "support/cv_assignments.h"
 
 #include <functional>
 
@@ -90,18 +91,11 @@ protected:
     }
     QCoro::Task<std::vector<CvAssignment>> writeGate()
     {
-        return session->writeCvAssignment(1, gate());
+        return session->writeCvAssignment(1, cvAssignment(CvEvent::noteGate, 4));
     }
     CvStreamStatus streamStatus()
     {
         return run(session->readCvStreamStatus()).value_or(CvStreamStatus{});
-    }
-    static CvAssignment gate()
-    {
-        CvAssignment a;
-        a.event = CvEvent::noteGate;
-        a.inputs = 4;
-        return a;
     }
 
     std::vector<Request> kindsOfRequest()
@@ -155,8 +149,9 @@ protected:
              [this](bool handled, bool) {
                  const auto list = assignments();
                  ASSERT_TRUE(list);
-                 EXPECT_EQ((*list)[1], handled ? gate() : unassignedCvAssignment);
-                 EXPECT_EQ(run(writeGate())[1], gate());
+                 EXPECT_EQ((*list)[1],
+                           handled ? cvAssignment(CvEvent::noteGate, 4) : unassignedCvAssignment);
+                 EXPECT_EQ(run(writeGate())[1], cvAssignment(CvEvent::noteGate, 4));
              }},
             {"CV stream lease", 24, [this] { return outcome(session->leaseCvStream()); },
              [this](bool handled, bool sameLink) {

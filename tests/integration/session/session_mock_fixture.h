@@ -87,12 +87,7 @@ protected:
     // The text of the task's failure, or "no failure".
     template <typename T> QString failure(QCoro::Task<T> task)
     {
-        try {
-            run(std::move(task));
-        } catch (const std::exception& e) {
-            return errorText(e);
-        }
-        return QStringLiteral("no failure");
+        return failureText(std::move(task), *clock);
     }
 
     // The failure as a CommandException; fails the test for any other outcome.

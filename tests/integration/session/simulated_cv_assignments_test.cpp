@@ -3,6 +3,7 @@
 // module's legacy view, and placement and clearing land where they say.
 
 #include "integration/session/session_mock_fixture.h"
+#include "support/cv_assignments.h"
 
 namespace vesk {
 inline void PrintTo(const CvAssignment& a, std::ostream* os)
@@ -24,34 +25,10 @@ namespace {
 using Assignments = std::vector<CvAssignment>;
 using OptionalAssignments = std::optional<Assignments>;
 
-CvAssignment make(CvEvent event, int64_t inputs, int64_t channel, int64_t parameter)
-{
-    CvAssignment a;
-    a.event = event;
-    a.inputs = inputs;
-    a.channel = channel;
-    a.parameter = parameter;
-    return a;
-}
-
-CvAssignment stick(int64_t word)
-{
-    CvAssignment a;
-    a.event = CvEvent::hidStick;
-    a.hidWord = word;
-    a.hidExtra = 0x045E028E;
-    return a;
-}
-
-CvAssignment factoryPitch()
-{
-    return make(CvEvent::notePitch, 7, 0, 60);
-}
-
 Assignments factoryList()
 {
     Assignments list(cvOutputCount, unassignedCvAssignment);
-    list[0] = factoryPitch();
+    list[0] = cvAssignment(CvEvent::notePitch, 7, 0, 60);
     return list;
 }
 
@@ -79,14 +56,14 @@ TEST_F(CvAssignmentsTest, AFreshModuleDrivesOutputOneFromNotePitch)
 // session's support flags record it for older firmware.
 TEST_F(CvAssignmentsTest, EachFormCarriesItsOwnFields)
 {
-    CvAssignment ranged = make(CvEvent::controlChange, 4, 2, 74);
+    CvAssignment ranged = cvAssignment(CvEvent::controlChange, 4, 2, 74);
     ranged.smoothing = CvSmooth::ms15;
     ranged.voltageRange = CvVoltageRange{30, -10};
-    CvAssignment voiced = make(CvEvent::notePitch, 2, 1, 0);
+    CvAssignment voiced = cvAssignment(CvEvent::notePitch, 2, 1, 0);
     voiced.voice = 2;
     voiced.allocation = CvAllocation::lowest;
     voiced.voltageRange = CvVoltageRange{50, -50};
-    CvAssignment bend = make(CvEvent::pitchBend, 1, 16, 0);
+    CvAssignment bend = cvAssignment(CvEvent::pitchBend, 1, 16, 0);
     bend.smoothing = CvSmooth::ms120;
 
     struct Case {
@@ -101,7 +78,7 @@ TEST_F(CvAssignmentsTest, EachFormCarriesItsOwnFields)
         {"basic", {false, false, false}, 16, 15, 7, bend},
         {"voltage ranges", {false, false, true}, 19, 18, 6, ranged},
         {"voice allocation", {false, true, true}, 22, 21, 5, voiced},
-        {"gamepad events", {true, true, true}, 32, 31, 4, stick(0x80000012LL)},
+        {"gamepad events", {true, true, true}, 32, 31, 4, stickAssignment(0x80000012LL)},
     };
     open();
     Assignments expected = factoryList();
@@ -120,20 +97,20 @@ TEST_F(CvAssignmentsTest, EachFormCarriesItsOwnFields)
     sent();
     EXPECT_EQ(failure(write(3, ranged)),
               QStringLiteral("CV voltage range requires newer firmware."));
-    EXPECT_EQ(failure(write(3, stick(0x80000013LL))),
+    EXPECT_EQ(failure(write(3, stickAssignment(0x80000013LL))),
               QStringLiteral("USB gamepad mapping requires newer firmware."));
     EXPECT_EQ(sent(), Commands{});
 }
 
 TEST_F(CvAssignmentsTest, OlderFormsReadTheLegacyView)
 {
-    CvAssignment voiced = make(CvEvent::velocity, 1, 3, 0);
+    CvAssignment voiced = cvAssignment(CvEvent::velocity, 1, 3, 0);
     voiced.voice = 3;
     voiced.allocation = CvAllocation::highest;
     voiced.voltageRange = CvVoltageRange{20, 0};
     open();
     run(write(2, voiced));
-    run(write(3, stick(0x80000013LL)));
+    run(write(3, stickAssignment(0x80000013LL)));
 
     CvAssignment voicesDropped = voiced;
     voicesDropped.voice = 0;
@@ -164,15 +141,15 @@ TEST_F(CvAssignmentsTest, OlderFormsReadTheLegacyView)
 TEST_F(CvAssignmentsTest, PairsAndStickPairsArePlacedOnFreeOutputs)
 {
     open();
-    const CvAssignment gate = make(CvEvent::noteGate, 4, 0, 0);
-    const CvAssignment pitch = make(CvEvent::notePitch, 4, 0, 0);
+    const CvAssignment gate = cvAssignment(CvEvent::noteGate, 4, 0, 0);
+    const CvAssignment pitch = cvAssignment(CvEvent::notePitch, 4, 0, 0);
     sent();
     const CvPlacementResult pairs = run(session->assignCvOutputs(2, {pitch, gate, pitch, gate}));
     EXPECT_EQ(pairs.outputs, (std::vector<int64_t>{2, 3, 4, 5}));
     EXPECT_EQ(sent(), (Commands{31, 32, 32})) << "one request per pair";
 
-    const CvPlacementResult sticks =
-        run(session->assignCvOutputs(6, {stick(0x80000012LL), stick(0x80000013LL)}));
+    const CvPlacementResult sticks = run(session->assignCvOutputs(
+        6, {stickAssignment(0x80000012LL), stickAssignment(0x80000013LL)}));
     EXPECT_EQ(sticks.outputs.size(), 2u);
     EXPECT_EQ(sent(), (Commands{31, 33})) << "a stick pair goes out in one request";
 
@@ -181,8 +158,8 @@ TEST_F(CvAssignmentsTest, PairsAndStickPairsArePlacedOnFreeOutputs)
     expected[3] = gate;
     expected[4] = pitch;
     expected[5] = gate;
-    expected[static_cast<size_t>(sticks.outputs[0])] = stick(0x80000012LL);
-    expected[static_cast<size_t>(sticks.outputs[1])] = stick(0x80000013LL);
+    expected[static_cast<size_t>(sticks.outputs[0])] = stickAssignment(0x80000012LL);
+    expected[static_cast<size_t>(sticks.outputs[1])] = stickAssignment(0x80000013LL);
     EXPECT_EQ(sticks.assignments, expected);
     EXPECT_EQ(read(), expected);
 }
@@ -190,7 +167,7 @@ TEST_F(CvAssignmentsTest, PairsAndStickPairsArePlacedOnFreeOutputs)
 TEST_F(CvAssignmentsTest, ClearingWritesOnlyThePairsInUse)
 {
     open();
-    run(write(5, make(CvEvent::noteGate, 2, 0, 0)));
+    run(write(5, cvAssignment(CvEvent::noteGate, 2, 0, 0)));
     sent();
     EXPECT_EQ(run(session->clearCvAssignments()),
               Assignments(cvOutputCount, unassignedCvAssignment));
@@ -201,7 +178,7 @@ TEST_F(CvAssignmentsTest, ClearingWritesOnlyThePairsInUse)
 TEST_F(CvAssignmentsTest, AssignmentsOutliveTheConnection)
 {
     open();
-    const CvAssignment gate = make(CvEvent::noteGate, 1, 9, 0);
+    const CvAssignment gate = cvAssignment(CvEvent::noteGate, 1, 9, 0);
     const Assignments written = run(write(1, gate));
     connect();
     open();
@@ -213,7 +190,7 @@ TEST_F(CvAssignmentsTest, AssignmentsOutliveTheConnection)
 // two reads, and the assignments come in the form the session has settled on.
 TEST_F(CvAssignmentsTest, TheConfigurationAndTheAssignmentsAreReadTogether)
 {
-    CvAssignment ranged = make(CvEvent::controlChange, 4, 2, 74);
+    CvAssignment ranged = cvAssignment(CvEvent::controlChange, 4, 2, 74);
     ranged.voltageRange = CvVoltageRange{30, -10};
     open();
     const ConfigSnapshot config = run(session->writeInternalBpm(90, 0));

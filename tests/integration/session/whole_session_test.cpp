@@ -2,28 +2,12 @@
 // command the application sends; then a second connection finds the module as it was left.
 
 #include "integration/session/session_mock_fixture.h"
+#include "support/cv_assignments.h"
 
 #include <set>
 
 namespace vesk::test {
 namespace {
-
-CvAssignment event(CvEvent e, int64_t inputs)
-{
-    CvAssignment a;
-    a.event = e;
-    a.inputs = inputs;
-    return a;
-}
-
-CvAssignment stick(int64_t word)
-{
-    CvAssignment a;
-    a.event = CvEvent::hidStick;
-    a.hidWord = word;
-    a.hidExtra = 0x045E028E;
-    return a;
-}
 
 TEST_F(SessionMockTest, AWholeDemoSession)
 {
@@ -63,13 +47,13 @@ TEST_F(SessionMockTest, AWholeDemoSession)
          {CvAssignmentSupport{false, false, false}, CvAssignmentSupport{false, false, true},
           CvAssignmentSupport{false, true, true}}) {
         setCvAssignmentSupport(support);
-        writeAt(7, event(CvEvent::noteGate, 1));
+        writeAt(7, cvAssignment(CvEvent::noteGate, 1));
         run(session->readCvAssignments());
     }
     setCvAssignmentSupport({});
-    EXPECT_EQ(writeAt(6, event(CvEvent::start, 7))[6].event, CvEvent::start);
-    const CvPlacementResult sticks =
-        run(session->assignCvOutputs(2, {stick(0x80000012LL), stick(0x80000013LL)}));
+    EXPECT_EQ(writeAt(6, cvAssignment(CvEvent::start, 7))[6].event, CvEvent::start);
+    const CvPlacementResult sticks = run(session->assignCvOutputs(
+        2, {stickAssignment(0x80000012LL), stickAssignment(0x80000013LL)}));
     EXPECT_EQ(sticks.outputs.size(), 2u);
     note();
 

@@ -5,6 +5,7 @@
 #include "core/models/cv_assignment.h"
 #include "platform/async/shared_completion.h"
 #include "screens/cv/cv_editor_link.h"
+#include "support/cv_assignments.h"
 #include "support/manual_clock.h"
 
 #include <QCoroTask>
@@ -43,14 +44,5 @@ struct DeferredWrites {
 
     std::vector<Call> calls;
 };
-
-inline CvAssignment notePitchOn(int64_t inputs, int64_t note)
-{
-    CvAssignment a;
-    a.event = CvEvent::notePitch;
-    a.inputs = inputs;
-    a.parameter = note;
-    return a;
-}
 
 } // namespace vesk::test

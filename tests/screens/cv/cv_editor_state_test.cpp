@@ -67,7 +67,7 @@ const QString numberError = QStringLiteral("Enter a number from 0 to 127.");
 
 TEST_F(CvEditorStateTest, FieldsStartFromTheAssignment)
 {
-    CvAssignment a = notePitchOn(4 | 1, 48);
+    CvAssignment a = notePitchAssignment(4 | 1, 48);
     a.channel = 5;
     a.voice = 2;
     a.allocation = CvAllocation::lowest;
@@ -88,7 +88,7 @@ TEST_F(CvEditorStateTest, FieldsStartFromTheAssignment)
     make(unassignedCvAssignment, 4 | 1);
     EXPECT_EQ(state->source(), 4);
     EXPECT_EQ(state->eventIndex(), -1);
-    make(notePitchOn(2, 60), 4);
+    make(notePitchAssignment(2, 60), 4);
     EXPECT_EQ(state->source(), 0);
     EXPECT_EQ(state->inputIndex(), -1);
 
@@ -124,7 +124,7 @@ TEST_F(CvEditorStateTest, EventChangeRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(cvEventLabel(c.to).toStdString());
-        CvAssignment a = notePitchOn(2, 48);
+        CvAssignment a = notePitchAssignment(2, 48);
         a.voice = 3;
         a.allocation = CvAllocation::lowest;
         a.voltageRange = CvVoltageRange{30, -20};
@@ -165,7 +165,7 @@ TEST_F(CvEditorStateTest, EventChangeParameterAndPolyVoice)
     EXPECT_EQ(state->parameterText(), QStringLiteral("74"));
 
     // Poly aftertouch needs a voice: from a monophonic event it takes voice 1, standard.
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     state->chooseEvent(static_cast<int>(CvEvent::polyAftertouch));
     EXPECT_EQ(state->voice(), 1);
     EXPECT_EQ(state->allocation(), CvAllocation::standard);
@@ -180,7 +180,7 @@ TEST_F(CvEditorStateTest, EventChangeParameterAndPolyVoice)
 
 TEST_F(CvEditorStateTest, TypedNumberIsWrittenOncePauseAfterTheLastKeystroke)
 {
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     state->parameterChanged(QStringLiteral("6"));
     clock->advance(200);
     state->parameterChanged(QStringLiteral("64"));
@@ -201,7 +201,7 @@ TEST_F(CvEditorStateTest, ABadNumberShowsTheTextAndSendsNothing)
 {
     for (const char* text : {"128", "", "99999999999999999999", "4294967360"}) {
         SCOPED_TRACE(text);
-        make(notePitchOn(2, 60));
+        make(notePitchAssignment(2, 60));
         state->parameterChanged(QStringLiteral("12"));
         state->parameterChanged(QString::fromLatin1(text));
         EXPECT_EQ(state->errorText(), numberError);
@@ -214,7 +214,7 @@ TEST_F(CvEditorStateTest, ABadNumberShowsTheTextAndSendsNothing)
 
 TEST_F(CvEditorStateTest, IdenticalRequestsAreNotSentTwice)
 {
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     state->chooseChannel(3);
     ASSERT_EQ(writes.calls.size(), 1u);
     complete(0);
@@ -245,7 +245,7 @@ TEST_F(CvEditorStateTest, IdenticalRequestsAreNotSentTwice)
 
 TEST_F(CvEditorStateTest, FailureShowsRetryWhichSendsTheSameRequest)
 {
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     state->chooseChannel(9);
     ASSERT_EQ(writes.calls.size(), 1u);
     EXPECT_TRUE(state->showSaving());
@@ -271,7 +271,7 @@ TEST_F(CvEditorStateTest, FailureShowsRetryWhichSendsTheSameRequest)
 
 TEST_F(CvEditorStateTest, OnlyTheLatestRequestMaySetTheFailure)
 {
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     state->chooseChannel(2);
     state->chooseChannel(3);
     ASSERT_EQ(writes.calls.size(), 2u);
@@ -324,9 +324,9 @@ TEST_F(CvEditorStateTest, EventMenusFollowTheFirmware)
     QStringList legacy = preClock;
     legacy.removeAll("Poly Aftertouch");
     const Case cases[] = {
-        {"clock firmware", {}, notePitchOn(2, 60), all, {}},
-        {"poly firmware", {true, true, true, false}, notePitchOn(2, 60), preClock, {}},
-        {"legacy firmware", {true, true, false, false}, notePitchOn(2, 60), legacy, {}},
+        {"clock firmware", {}, notePitchAssignment(2, 60), all, {}},
+        {"poly firmware", {true, true, true, false}, notePitchAssignment(2, 60), preClock, {}},
+        {"legacy firmware", {true, true, false, false}, notePitchAssignment(2, 60), legacy, {}},
         {"gamepad first", {}, stick, QStringList{"Gamepad stick"} + all, {}},
         {"poly on legacy firmware",
          {true, true, false, false},
@@ -359,7 +359,7 @@ TEST_F(CvEditorStateTest, EventMenusFollowTheFirmware)
 
 TEST_F(CvEditorStateTest, NoEnabledInputChangesTheEventButWritesNothing)
 {
-    make(notePitchOn(2, 60), 0);
+    make(notePitchAssignment(2, 60), 0);
     EXPECT_EQ(state->inputHint(), QStringLiteral("No enabled inputs"));
     EXPECT_FALSE(state->inputMenuEnabled());
     for (const QVariant& e : state->inputEntries()) {
@@ -380,7 +380,7 @@ TEST_F(CvEditorStateTest, NoEnabledInputChangesTheEventButWritesNothing)
 
 TEST_F(CvEditorStateTest, PolyAftertouchWithoutVoiceAllocationFailsVisibly)
 {
-    make(notePitchOn(2, 60), 7, {true, false, true, true});
+    make(notePitchAssignment(2, 60), 7, {true, false, true, true});
     EXPECT_FALSE(state->showAllocation());
     state->chooseEvent(static_cast<int>(CvEvent::polyAftertouch));
     ASSERT_EQ(writes.calls.size(), 1u);
@@ -395,7 +395,7 @@ TEST_F(CvEditorStateTest, PolyAftertouchWithoutVoiceAllocationFailsVisibly)
 
 TEST_F(CvEditorStateTest, AnAssignmentThatDoesNotEncode)
 {
-    CvAssignment broken = notePitchOn(2, 60);
+    CvAssignment broken = notePitchAssignment(2, 60);
     broken.channel = 40;
     make(broken);
     EXPECT_FALSE(state->failed());
@@ -410,7 +410,7 @@ TEST_F(CvEditorStateTest, AnAssignmentThatDoesNotEncode)
 
 TEST_F(CvEditorStateTest, AllocationAndVoiceMenus)
 {
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     EXPECT_TRUE(state->showAllocation());
     EXPECT_FALSE(state->showVoice());
     EXPECT_EQ(texts(state->allocationEntries()).first(), QStringLiteral("Monophonic"));
@@ -450,7 +450,7 @@ TEST_F(CvEditorStateTest, SmoothIsWrittenOnReleaseAndOnKeyboardSteps)
 
 TEST_F(CvEditorStateTest, DisabledWritesNothing)
 {
-    make(notePitchOn(2, 60));
+    make(notePitchAssignment(2, 60));
     state->setDisabled(true);
     state->chooseChannel(4);
     state->parameterChanged(QStringLiteral("61"));

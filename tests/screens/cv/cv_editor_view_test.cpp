@@ -107,19 +107,11 @@ protected:
     std::unique_ptr<QmlFixture> fixture;
 };
 
-CvAssignment withEvent(CvEvent event, int64_t inputs = 2)
-{
-    CvAssignment a;
-    a.event = event;
-    a.inputs = inputs;
-    return a;
-}
-
 } // namespace
 
 TEST_F(CvEditorViewTest, TypedNoteIsWrittenAfterThePauseAndOnlyOnce)
 {
-    open(notePitchOn(2, 60));
+    open(notePitchAssignment(2, 60));
     EXPECT_EQ(item("cv-event-menu")->property("displayText").toString(),
               QStringLiteral("Note Pitch · 1 V/oct"));
     EXPECT_TRUE(shown("cv-midi-source-menu"));
@@ -158,7 +150,7 @@ TEST_F(CvEditorViewTest, TypedNoteIsWrittenAfterThePauseAndOnlyOnce)
 
 TEST_F(CvEditorViewTest, FailureShowsTheErrorAndRetrySendsItAgain)
 {
-    open(notePitchOn(2, 60));
+    open(notePitchAssignment(2, 60));
     state().chooseChannel(10);
     ASSERT_EQ(writes.calls.size(), 1u);
     writes.calls[0].result.fail(std::make_exception_ptr(CommandException(4)));
@@ -179,7 +171,7 @@ TEST_F(CvEditorViewTest, FailureShowsTheErrorAndRetrySendsItAgain)
 
 TEST_F(CvEditorViewTest, NoEnabledInputsMenuIsDisabledWithItsHint)
 {
-    open(withEvent(CvEvent::velocity), 0);
+    open(cvAssignment(CvEvent::velocity, 2), 0);
     QQuickItem* menu = item("cv-midi-source-menu");
     ASSERT_TRUE(menu && menu->isVisible());
     EXPECT_FALSE(menu->isEnabled());
@@ -190,7 +182,7 @@ TEST_F(CvEditorViewTest, NoEnabledInputsMenuIsDisabledWithItsHint)
 TEST_F(CvEditorViewTest, EventMenuChoiceFromThePopup)
 {
     // The menu's shadowed background needs the GPU path to show in the screenshot.
-    open(notePitchOn(2, 60), 7, {}, QSize(420, 560), QmlFixture::Rendering::hardware);
+    open(notePitchAssignment(2, 60), 7, {}, QSize(420, 560), QmlFixture::Rendering::hardware);
     click("cv-event-menu");
     QTest::qWait(400);
     shot("cv-editor-event-menu-open");
@@ -208,7 +200,7 @@ TEST_F(CvEditorViewTest, EventMenuChoiceFromThePopup)
 
 TEST_F(CvEditorViewTest, DestroyedWithAWritePending)
 {
-    open(notePitchOn(2, 60));
+    open(notePitchAssignment(2, 60));
     state().chooseChannel(2);
     ASSERT_EQ(writes.calls.size(), 1u);
     fixture.reset();
@@ -220,7 +212,7 @@ TEST_F(CvEditorViewTest, DestroyedWithAWritePending)
 
 TEST_F(CvEditorViewTest, GalleryOfEvents)
 {
-    CvAssignment cc = withEvent(CvEvent::controlChange);
+    CvAssignment cc = cvAssignment(CvEvent::controlChange, 2);
     cc.parameter = 74;
     cc.channel = 3;
     cc.smoothing = CvSmooth::ms30;
@@ -231,7 +223,7 @@ TEST_F(CvEditorViewTest, GalleryOfEvents)
     EXPECT_EQ(text("cv-voltage-max"), QStringLiteral("Max +3.5 V"));
     shot("cv-editor-control-change");
 
-    CvAssignment clockAssignment = withEvent(CvEvent::clock, 7);
+    CvAssignment clockAssignment = cvAssignment(CvEvent::clock, 7);
     clockAssignment.parameter = 4;
     open(clockAssignment);
     EXPECT_TRUE(shown("cv-clock-ratio"));
@@ -239,7 +231,7 @@ TEST_F(CvEditorViewTest, GalleryOfEvents)
     EXPECT_EQ(item("cv-clock-ratio")->property("displayText").toString(), QStringLiteral("/4"));
     shot("cv-editor-clock-ratio");
 
-    CvAssignment poly = withEvent(CvEvent::polyAftertouch);
+    CvAssignment poly = cvAssignment(CvEvent::polyAftertouch, 2);
     poly.voice = 3;
     poly.allocation = CvAllocation::highest;
     poly.smoothing = CvSmooth::ms15;
