@@ -12,8 +12,7 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(int64_t startMicros = 0, int64_t epochMillis = 1'700'000'000'000)
         : _now(startMicros), _epochStart(epochMillis), _start(startMicros)
-    {
-    }
+    {}
 
     int64_t nowMicros() const override { return _now; }
     int64_t epochMillis() const override { return _epochStart + (_now - _start) / 1000; }

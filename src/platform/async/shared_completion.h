@@ -23,15 +23,15 @@ namespace detail {
 inline void resumeLater(std::coroutine_handle<> handle)
 {
     if (auto* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [handle] { handle.resume(); }, Qt::QueuedConnection);
     } else {
         handle.resume();
     }
 }
 } // namespace detail
 
-template <typename T>
-class SharedCompletion {
+template <typename T> class SharedCompletion {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     struct State {
@@ -45,8 +45,7 @@ public:
     SharedCompletion() : _state(std::make_shared<State>()) {}
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    static SharedCompletion completed(U value)
+    requires(!std::is_void_v<U>) static SharedCompletion completed(U value)
     {
         SharedCompletion c;
         c.complete(std::move(value));
@@ -54,7 +53,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     static SharedCompletion completed()
     {
         SharedCompletion c;
@@ -74,8 +73,7 @@ public:
 
     // Each returns false when the completion had already completed (the new outcome is dropped).
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    bool complete(U value)
+    requires(!std::is_void_v<U>) bool complete(U value)
     {
         if (_state->done()) {
             return false;
@@ -86,7 +84,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     bool complete()
     {
         if (_state->done()) {
@@ -102,8 +100,8 @@ public:
         if (_state->done()) {
             return false;
         }
-        _state->error = error ? std::move(error)
-                              : std::make_exception_ptr(std::runtime_error("failed"));
+        _state->error =
+            error ? std::move(error) : std::make_exception_ptr(std::runtime_error("failed"));
         wake();
         return true;
     }
@@ -144,7 +142,6 @@ private:
 };
 
 // The pending reply slot of one request: a completion with a single waiter.
-template <typename T>
-using Completer = SharedCompletion<T>;
+template <typename T> using Completer = SharedCompletion<T>;
 
 } // namespace vesk
