@@ -4,9 +4,9 @@
 //
 //   demo_idle_bench [seconds]   (default 60)
 
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
-#include "connection/features/connection/view_models/connection_view_model.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
+#include "connection/view_models/connection_view_model.h"
 #include "core/protocol/control_codec.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // makes at connect time: device information, capabilities, configuration and CV assignments.
 // The module itself lives for the whole run, as it does in the application.
 #include "bench_support.h"
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/device_session/device_session.h"
 #include "core/models/cv_assignment.h"
 #include "platform/async/clock.h"

@@ -8,8 +8,8 @@
 //   euclidean_stream_bench [virtual seconds]   (default 60)
 
 #include "apps/euclidean/euclidean_player.h"
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/device_session/device_session.h"
 #include "support/delayed_transport.h"
 #include "support/recording_cv_stream_session.h"

@@ -4,7 +4,7 @@
 // The main thread sleeps in the event loop until the next event, so every thread hop counts.
 #include "bench_support.h"
 #include "core/protocol/control_codec.h"
-#include "e2e_usb/usb_path.h"
+#include "integration/usb/usb_path.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 // Any stored preset text either decodes to a preset whose stored form reads back as the same
 // preset, or is refused with one of the errors a stored entry may fail with; nothing else
 // escapes the reader of the stored list.
-#include "core/errors.h"
 #include "core/models/device_preset.h"
+#include "platform/errors.h"
 
 #include <cstdlib>
 

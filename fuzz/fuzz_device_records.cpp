@@ -1,10 +1,10 @@
 // Any payload, decoded as a map, given to every decoder of the module's records: each either
 // makes a record that keeps its own rules or refuses with ProtocolException, and the combined
 // status agrees with the records it is made of.
-#include "core/errors.h"
 #include "core/models/cv_assignment.h"
 #include "core/models/device.h"
 #include "core/protocol/control_codec.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <cstdlib>
 

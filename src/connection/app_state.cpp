@@ -1,7 +1,7 @@
 #include "connection/app_state.h"
 
-#include "core/errors.h"
 #include "platform/async/detached.h"
+#include "platform/errors.h"
 
 namespace vesk {
 

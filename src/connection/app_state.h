@@ -4,7 +4,7 @@
 // frame is on screen.
 
 #include "connection/connection_dependencies.h"
-#include "connection/features/connection/view_models/connection_view_model.h"
+#include "connection/view_models/connection_view_model.h"
 #include "platform/window/window_visibility.h"
 
 #include <QObject>

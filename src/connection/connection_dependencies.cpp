@@ -1,14 +1,14 @@
 #include "connection/connection_dependencies.h"
 
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/ble/qvvesk_ble.h"
-#include "core/errors.h"
 #include "core/usb/qvvesk_usb.h"
 #include "platform/ble/ble_central.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
 #include "platform/channels/usb_firmware_channel.h"
+#include "platform/errors.h"
 #include "platform/services/platform_services.h"
 
 namespace vesk {

@@ -3,9 +3,9 @@
 // module of the run, the USB pair, the firmware lookup and the BLE transport factory, handed to
 // a new ConnectionViewModel.
 
-#include "connection/data/http_client.h"
-#include "connection/data/support_site.h"
-#include "connection/features/connection/view_models/connection_view_model.h"
+#include "connection/update/http_client.h"
+#include "connection/update/support_site.h"
+#include "connection/view_models/connection_view_model.h"
 #include "platform/async/clock.h"
 #include "platform/async/visibility_source.h"
 

@@ -22,42 +22,15 @@ HostError makeFirmwareError(const QString& text)
     return HostError(QString::fromLatin1(firmwareErrorDomain), 1, text);
 }
 
-QString FirmwareVersion::text() const
+QString versionText(const FirmwareVersion& version)
 {
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
+    return QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.patch);
 }
 
 namespace {
 
 const QString noCompatibleFirmware =
     QStringLiteral("No compatible firmware is bundled with this application.");
-
-std::optional<int64_t> parseComponent(QStringView part)
-{
-    bool negative = false;
-    if (!part.isEmpty() && (part.front() == u'+' || part.front() == u'-')) {
-        negative = part.front() == u'-';
-        part = part.sliced(1);
-    }
-    if (part.isEmpty()) {
-        return std::nullopt;
-    }
-    uint64_t magnitude = 0;
-    for (QChar c : part) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        const uint64_t digit = c.unicode() - u'0';
-        if (magnitude > (uint64_t(INT64_MAX) - digit) / 10) {
-            return std::nullopt; // does not fit in a signed 64-bit integer as a positive value
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    if (negative && magnitude != 0) {
-        return std::nullopt;
-    }
-    return int64_t(magnitude);
-}
 
 // Up to the first zero byte.
 QByteArrayView textField(QByteArrayView header, qsizetype offset, qsizetype size)
@@ -182,24 +155,6 @@ QByteArray readWholeImage(int dirFd, const QByteArray& name)
 
 } // namespace
 
-std::optional<FirmwareVersion> parseFirmwareVersion(QStringView text)
-{
-    const auto parts = text.split(u'.');
-    if (parts.size() != 3) {
-        return std::nullopt;
-    }
-    FirmwareVersion version;
-    int64_t* fields[] = {&version.major, &version.minor, &version.patch};
-    for (int i = 0; i < 3; ++i) {
-        const auto value = parseComponent(parts[i]);
-        if (!value) {
-            return std::nullopt;
-        }
-        *fields[i] = *value;
-    }
-    return version;
-}
-
 bool isNewerVersion(const FirmwareVersion& candidate, const FirmwareVersion& best)
 {
     return candidate > best;
@@ -217,13 +172,13 @@ std::optional<FirmwareVersion> acceptedImageVersion(QByteArrayView header)
     if (textField(header, 80, 32) != QByteArrayView(firmwareProjectName)) {
         return std::nullopt;
     }
-    return parseFirmwareVersion(QString::fromUtf8(textField(header, 48, 32)));
+    return parseImageVersion(QString::fromUtf8(textField(header, 48, 32)));
 }
 
 ChannelValue scanBundledFirmware(const QString& folder, const QString& moduleVersion,
                                  bool wantBytes)
 {
-    auto best = parseFirmwareVersion(moduleVersion);
+    auto best = parseImageVersion(moduleVersion);
     if (!best) {
         throw makeFirmwareError(QStringLiteral("Unknown module firmware version."));
     }
@@ -276,8 +231,8 @@ ChannelValue scanBundledFirmware(const QString& folder, const QString& moduleVer
         return usb_firmware::FindFirmware::encodeResult(
             bestImage ? std::optional(readWholeImage(dirFd.get(), *bestImage)) : std::nullopt);
     }
-    return usb_firmware::NewerFirmwareVersion::encodeResult(bestImage ? std::optional(best->text())
-                                                                      : std::nullopt);
+    return usb_firmware::NewerFirmwareVersion::encodeResult(
+        bestImage ? std::optional(versionText(*best)) : std::nullopt);
 }
 
 } // namespace vesk::host

@@ -2,6 +2,7 @@
 // The rules for the firmware images that ship with the program: version texts, the application
 // image header, and the scan of the Firmware folder for the newest image above the module's.
 
+#include "core/models/version_grammars.h"
 #include "host/host_error.h"
 #include "platform/channels/channel_value.h"
 
@@ -22,18 +23,9 @@ inline constexpr int firmwareHeaderReadSize = 112;
 
 HostError makeFirmwareError(const QString& text);
 
-struct FirmwareVersion {
-    int64_t major = 0;
-    int64_t minor = 0;
-    int64_t patch = 0;
-
-    auto operator<=>(const FirmwareVersion&) const = default;
-    QString text() const;
-};
-
-// Three "."-separated decimal integers, each with an optional sign, fitting in 64 bits and not
-// negative; nothing else.
-std::optional<FirmwareVersion> parseFirmwareVersion(QStringView text);
+// Read with parseImageVersion.
+using FirmwareVersion = VersionParts;
+QString versionText(const FirmwareVersion& version);
 bool isNewerVersion(const FirmwareVersion& candidate, const FirmwareVersion& best);
 
 // The version of an acceptable image header (its first 112 bytes), or none.

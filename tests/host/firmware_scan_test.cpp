@@ -78,9 +78,9 @@ TEST(FirmwareVersionText, AcceptsExactlyThreeNonNegativeDecimalParts)
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parseFirmwareVersion(QString::fromUtf8(c.text)), c.version) << c.text;
+        EXPECT_EQ(parseImageVersion(QString::fromUtf8(c.text)), c.version) << c.text;
     }
-    EXPECT_EQ(FirmwareVersion({1, 2, 3}).text(), "1.2.3");
+    EXPECT_EQ(versionText(FirmwareVersion{1, 2, 3}), "1.2.3");
 }
 
 TEST_F(FirmwareFolder, ChoosesTheNewestImageAboveTheModulesVersionComparingNumbers)

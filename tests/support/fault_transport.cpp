@@ -1,8 +1,8 @@
 #include "support/fault_transport.h"
 
-#include "core/errors.h"
 #include "core/protocol/control_codec.h"
 #include "platform/async/time_limit.h"
+#include "platform/errors.h"
 
 namespace vesk::test {
 

@@ -1,7 +1,7 @@
 #include "support/scripted_transport.h"
 
-#include "core/errors.h"
 #include "core/protocol/control_codec.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <stdexcept>
 #include <string>

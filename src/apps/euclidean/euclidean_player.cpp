@@ -1,7 +1,7 @@
 #include "apps/euclidean/euclidean_player.h"
 
 #include "apps/stream/module_time.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "apps/stream/cv_stream_release.h"
 #include "apps/stream/module_time.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
 #include <algorithm>

@@ -33,8 +33,6 @@ QString instrumentInputText(InstrumentInput input)
     return {};
 }
 
-ArgumentError::ArgumentError(QString message) : VeskError(std::move(message)) {}
-
 BreathSample breathSampleFrom(const ChannelValue& value)
 {
     const ChannelList* items = value.asList();

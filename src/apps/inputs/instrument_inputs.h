@@ -5,9 +5,9 @@
 
 #include "apps/orbit/orbit_motion.h"
 #include "apps/theremin/theremin_tracking.h"
-#include "core/errors.h"
 #include "platform/channels/channel_messenger.h"
 #include "platform/channels/event_channel.h"
+#include "platform/errors.h"
 
 #include <QString>
 
@@ -22,12 +22,6 @@ namespace vesk {
 enum class InstrumentInput { flute, theremin, orbit, shaker };
 
 QString instrumentInputText(InstrumentInput input);
-
-// An argument that cannot be used; the text is the message alone.
-class ArgumentError : public VeskError {
-public:
-    explicit ArgumentError(QString message);
-};
 
 struct BreathSample {
     double level = 0.0;

@@ -3,8 +3,8 @@
 // itself when the release fails, and a failure of that close is only logged, since a player
 // that is stopping has nothing left to do about it.
 
-#include "core/errors.h"
 #include "core/models/cv_stream.h"
+#include "platform/errors.h"
 
 #include <QDebug>
 

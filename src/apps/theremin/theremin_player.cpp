@@ -1,7 +1,7 @@
 #include "apps/theremin/theremin_player.h"
 
 #include "apps/stream/cv_stream_release.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
 #include <QMetaEnum>

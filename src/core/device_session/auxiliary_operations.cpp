@@ -2,9 +2,9 @@
 // calibration, USB host port and the module's BLE MIDI link. Each is queued around the
 // operation bodies of the models; the two scans queue each of their requests on its own.
 
+#include "core/operations/auxiliary_operations.h"
 #include "core/device_session/device_session.h"
 #include "core/device_session/session_commands.h"
-#include "core/models/aux_operations.h"
 
 namespace vesk {
 

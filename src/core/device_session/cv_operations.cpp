@@ -1,9 +1,9 @@
 // The CV assignment and CV stream operations of the device session: each queued around the
 // operation bodies of the models.
 
+#include "core/operations/cv_operations.h"
 #include "core/device_session/device_session.h"
 #include "core/device_session/session_commands.h"
-#include "core/models/cv_assignment_operations.h"
 
 namespace vesk {
 

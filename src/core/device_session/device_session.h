@@ -3,7 +3,6 @@
 // correlates request frames, keeps the module's session identifier, remembers which optional
 // commands the module does not know, and drops work that belongs to an earlier connection.
 
-#include "core/errors.h"
 #include "core/models/ble_midi_state.h"
 #include "core/models/cv_assignment.h"
 #include "core/models/cv_calibration.h"
@@ -14,6 +13,7 @@
 #include "core/models/wifi_scan.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/payload_map.h"
+#include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"

@@ -1,7 +1,7 @@
 #include "core/device_session/session_commands.h"
 
 #include "core/ble/qvvesk_ble.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 
 namespace vesk {
 

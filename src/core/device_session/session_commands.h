@@ -3,13 +3,13 @@
 // models are written over. Used only inside one queued operation of the session.
 
 #include "core/device_session/device_session.h"
-#include "core/models/device_preset_operations.h"
+#include "core/operations/preset_operations.h"
 
 #include <memory>
 
 namespace vesk {
 
-class SessionCommands final : public PresetApplyCommands<ConfigSnapshot> {
+class SessionCommands final : public PresetApplyCommands {
 public:
     explicit SessionCommands(std::shared_ptr<DeviceSession> session);
 

@@ -1,8 +1,8 @@
 #include "core/models/cv_assignment.h"
 
-#include "core/errors.h"
 #include "core/models/device.h"
 #include "core/protocol/control_codec.h"
+#include "platform/errors.h"
 
 #include <algorithm>
 #include <array>

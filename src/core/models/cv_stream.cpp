@@ -1,8 +1,7 @@
 #include "core/models/cv_stream.h"
 
-#include "core/errors.h"
-#include "core/models/device_commands.h"
 #include "core/protocol/control_codec.h"
+#include "platform/errors.h"
 
 #include <cmath>
 
@@ -126,14 +125,6 @@ PayloadMap cvStreamSamplesRequest(int64_t lease, const std::vector<std::vector<i
 PayloadMap cvStreamReleaseRequest(int64_t lease)
 {
     return PayloadMap{{0, op(CvStreamOperation::release)}, {1, I(lease)}};
-}
-
-QCoro::Task<CvStreamRecord> sendCvStreamCommand(std::shared_ptr<DeviceCommands> commands,
-                                                PayloadMap request)
-{
-    const PayloadMap reply =
-        co_await commands->sendSessionCommand(Command::cvStream, std::move(request));
-    co_return decodeCvStreamRecord(reply);
 }
 
 int64_t moduleTimeDifference(int64_t laterUs, int64_t earlierUs)

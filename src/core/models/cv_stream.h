@@ -18,7 +18,6 @@
 namespace vesk {
 
 class ControlTransport;
-class DeviceCommands;
 
 // Operation numbers under key 0 of command 24.
 enum class CvStreamOperation : int64_t { status = 0, lease = 1, samples = 2, release = 3 };
@@ -80,11 +79,6 @@ PayloadMap cvStreamLeaseRequest();
 PayloadMap cvStreamSamplesRequest(int64_t lease, const std::vector<std::vector<int64_t>>& frames,
                                   int64_t startUs = 0, int64_t intervalUs = 0);
 PayloadMap cvStreamReleaseRequest(int64_t lease);
-
-// Command 24 through sendSessionCommand, the reply decoded as a stream record. Used inside a
-// queued operation with the request maps above.
-QCoro::Task<CvStreamRecord> sendCvStreamCommand(std::shared_ptr<DeviceCommands> commands,
-                                                PayloadMap request);
 
 // Signed 32-bit difference of two readings of the module's wrapping microsecond clock.
 int64_t moduleTimeDifference(int64_t laterUs, int64_t earlierUs);

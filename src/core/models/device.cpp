@@ -24,42 +24,11 @@ QString enumName(const char* type, const std::array<const char*, N>& names, size
     return QString::fromLatin1(type) + u'.' + QString::fromLatin1(names.at(index));
 }
 
-// A plain run of decimal digits; long enough for any real version, short enough not to overflow.
-std::optional<int64_t> parseVersionPart(const QString& part)
-{
-    if (part.isEmpty() || part.size() > 18) {
-        return std::nullopt;
-    }
-    int64_t value = 0;
-    for (const QChar c : part) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
 } // namespace
-
-std::optional<FirmwareVersion> parseFirmwareVersion(const QString& text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 3) {
-        return std::nullopt;
-    }
-    const auto major = parseVersionPart(parts[0]);
-    const auto minor = parseVersionPart(parts[1]);
-    const auto patch = parseVersionPart(parts[2]);
-    if (!major || !minor || !patch) {
-        return std::nullopt;
-    }
-    return FirmwareVersion{*major, *minor, *patch};
-}
 
 bool firmwareAtLeast(const QString& text, FirmwareVersion minimum)
 {
-    const auto version = parseFirmwareVersion(text);
+    const auto version = parseGateVersion(text);
     return version && *version >= minimum;
 }
 

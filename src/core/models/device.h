@@ -4,6 +4,7 @@
 // Every decoder runs the schema check first, then its own range checks, and raises
 // ProtocolException with a reason word instead of producing a partial record.
 
+#include "core/models/version_grammars.h"
 #include "core/protocol/payload_map.h"
 
 #include <QString>
@@ -16,18 +17,10 @@ namespace vesk {
 
 // --- Firmware version gates ---
 
-struct FirmwareVersion {
-    int64_t major = 0;
-    int64_t minor = 0;
-    int64_t patch = 0;
+using FirmwareVersion = VersionParts;
 
-    auto operator<=>(const FirmwareVersion&) const = default;
-};
-
-// The three dot-separated decimal parts of a version text; none unless there are exactly three
-// and each is a plain run of decimal digits.
-std::optional<FirmwareVersion> parseFirmwareVersion(const QString& text);
-// False for a text that is not three decimal parts: such a version passes no gate.
+// Read with parseGateVersion. False for a text that is not three decimal parts: such a version
+// passes no gate.
 bool firmwareAtLeast(const QString& text, FirmwareVersion minimum);
 
 inline constexpr FirmwareVersion schemaCeilingFirmware{1, 0, 5};

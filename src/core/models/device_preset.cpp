@@ -1,7 +1,7 @@
 #include "core/models/device_preset.h"
 
-#include "core/errors.h"
 #include "core/protocol/control_codec.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

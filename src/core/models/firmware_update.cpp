@@ -1,6 +1,6 @@
 #include "core/models/firmware_update.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "core/models/usb_host_port.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 namespace vesk {
 

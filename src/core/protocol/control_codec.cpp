@@ -1,6 +1,6 @@
 #include "core/protocol/control_codec.h"
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "core/protocol/utf8.h"
 
 #include <algorithm>

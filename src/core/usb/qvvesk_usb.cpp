@@ -1,9 +1,9 @@
 #include "core/usb/qvvesk_usb.h"
 
-#include "core/errors.h"
 #include "platform/async/shared_call.h"
 #include "platform/async/time_limit.h"
 #include "platform/channels/in_process_messenger.h"
+#include "platform/errors.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Running a task that nobody awaits: its failure is reported, never lost and never rethrown.
 
-#include "core/errors.h"
+#include "platform/errors.h"
 
 #include <QCoroTask>
 #include <QDebug>
@@ -9,8 +9,7 @@
 namespace vesk {
 
 // `what` names the work in the warning ("Update check" → "Update check failed: ...").
-template <typename T>
-QCoro::Task<void> runDetached(QCoro::Task<T> task, QString what)
+template <typename T> QCoro::Task<void> runDetached(QCoro::Task<T> task, QString what)
 {
     try {
         co_await std::move(task);

@@ -1,9 +1,9 @@
 #pragma once
 // Racing an operation against a time limit, and handing control back to the event loop.
 
-#include "core/errors.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
+#include "platform/errors.h"
 
 #include <QCoroTask>
 
@@ -54,8 +54,7 @@ QCoro::Task<T> withTimeLimit(std::shared_ptr<Clock> clock, int64_t limitMs, QCor
     }
 }
 
-template <typename T>
-QCoro::Task<T> awaitCompletion(SharedCompletion<T> completion)
+template <typename T> QCoro::Task<T> awaitCompletion(SharedCompletion<T> completion)
 {
     co_return co_await completion;
 }

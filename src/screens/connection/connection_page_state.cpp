@@ -1,6 +1,6 @@
 #include "screens/connection/connection_page_state.h"
 
-#include "connection/data/support_site.h"
+#include "connection/update/support_site.h"
 #include "platform/async/detached.h"
 #include "platform/services/platform_services.h"
 #include "platform/url/url_opener.h"

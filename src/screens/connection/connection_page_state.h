@@ -3,8 +3,8 @@
 // status messages and their snack bar, and the texts and actions of the app bar and the
 // connection chooser, all built from the connection view model it observes.
 
-#include "connection/data/support_site.h"
-#include "connection/features/connection/view_models/connection_view_model.h"
+#include "connection/update/support_site.h"
+#include "connection/view_models/connection_view_model.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
 #include "screens/connection/connection_status_messages.h"

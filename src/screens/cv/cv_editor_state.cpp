@@ -1,6 +1,6 @@
 #include "screens/cv/cv_editor_state.h"
 
-#include "connection/features/connection/view_models/error_text.h"
+#include "connection/view_models/error_text.h"
 #include "platform/async/detached.h"
 
 #include <QVariantMap>

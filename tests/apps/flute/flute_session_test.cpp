@@ -2,8 +2,8 @@
 // wraps during the run.
 
 #include "apps/flute/flute_player.h"
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
 #include "core/device_session/device_session.h"
 #include "support/delayed_transport.h"
 #include "support/recording_cv_stream_session.h"

@@ -3,7 +3,7 @@
 // the connection dropping.
 
 #include "apps/sketch/sketch_player.h"
-#include "core/errors.h"
+#include "platform/errors.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 

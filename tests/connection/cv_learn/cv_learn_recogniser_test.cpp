@@ -1,7 +1,7 @@
-#include "connection/features/cv_learn/cv_learn_recogniser.h"
+#include "connection/cv_learn/cv_learn_recogniser.h"
 
-#include "core/errors.h"
 #include "learn_messages.h"
+#include "platform/errors.h"
 
 #include <gtest/gtest.h>
 

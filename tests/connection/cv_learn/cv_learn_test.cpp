@@ -1,6 +1,6 @@
-#include "connection/features/cv_learn/cv_learn.h"
+#include "connection/cv_learn/cv_learn.h"
 
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "learn_messages.h"
 #include "support/run_task.h"
 

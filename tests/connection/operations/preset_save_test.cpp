@@ -1,5 +1,5 @@
-#include "connection/features/presets/preset_save.h"
 #include "connection/operations/operations_fixture.h"
+#include "connection/presets/preset_save.h"
 #include "platform/preferences/memory_preference_store.h"
 
 namespace vesk::test {

@@ -1,6 +1,6 @@
-#include "connection/data/repositories/preset_repository.h"
+#include "connection/repositories/preset_repository.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 #include "platform/preferences/memory_preference_store.h"
 #include "platform/preferences/settings_preference_store.h"
 #include "support/run_task.h"

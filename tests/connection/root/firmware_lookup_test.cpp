@@ -1,8 +1,8 @@
 #include "connection/connection_dependencies.h"
-#include "core/errors.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
 #include "platform/channels/usb_firmware_channel.h"
+#include "platform/errors.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // The real application root in its own window, wired to a manual clock, a fake BLE central over
 // a simulated module, and an update service whose fetches fail and are counted.
 
-#include "connection/data/transports/mock/mock_device.h"
 #include "connection/main.h"
+#include "connection/simulated_module/mock_device.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"
 #include "screens/connection/connection_page_state.h"

@@ -1,9 +1,9 @@
-#include "connection/data/http_client.h"
-#include "connection/data/update_service.h"
-#include "core/errors.h"
+#include "connection/update/http_client.h"
+#include "connection/update/update_service.h"
 #include "loopback_http_server.h"
 #include "manifest_fixture.h"
 #include "platform/async/time_limit.h"
+#include "platform/errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // A release manifest that passes every rule, for tests to break one rule at a time.
 
-#include "connection/data/firmware_image.h"
-#include "connection/data/support_site.h"
+#include "connection/update/firmware_image.h"
+#include "connection/update/support_site.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

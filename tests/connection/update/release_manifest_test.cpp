@@ -1,6 +1,6 @@
-#include "connection/data/release_manifest.h"
-#include "core/errors.h"
+#include "connection/update/release_manifest.h"
 #include "manifest_fixture.h"
+#include "platform/errors.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
-#include "connection/data/firmware_image.h"
-#include "connection/data/offer.h"
-#include "connection/data/ota_phase.h"
-#include "connection/data/release_version.h"
-#include "core/errors.h"
+#include "connection/update/firmware_image.h"
+#include "connection/update/offer.h"
+#include "connection/update/ota_phase.h"
+#include "connection/update/release_version.h"
+#include "platform/errors.h"
 
 #include <gtest/gtest.h>
 

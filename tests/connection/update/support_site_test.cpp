@@ -1,5 +1,5 @@
-#include "connection/data/http_client.h"
-#include "connection/data/support_site.h"
+#include "connection/update/http_client.h"
+#include "connection/update/support_site.h"
 
 #include <gtest/gtest.h>
 

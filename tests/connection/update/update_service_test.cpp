@@ -1,7 +1,7 @@
-#include "connection/data/update_service.h"
-#include "core/errors.h"
+#include "connection/update/update_service.h"
 #include "manifest_fixture.h"
 #include "platform/async/time_limit.h"
+#include "platform/errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -4,9 +4,9 @@
 // test needs one), a discovery whose results the test sends, a USB lister and scan operations
 // that can be held, and an update service whose fetches fail.
 
-#include "connection/data/transports/mock/mock_device.h"
-#include "connection/data/transports/mock/mock_transport.h"
-#include "connection/features/connection/view_models/connection_view_model.h"
+#include "connection/simulated_module/mock_device.h"
+#include "connection/simulated_module/mock_transport.h"
+#include "connection/view_models/connection_view_model.h"
 #include "support/fault_transport.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

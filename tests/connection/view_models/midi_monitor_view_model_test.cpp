@@ -1,7 +1,7 @@
 // The 50 ms activity poll over a scripted module in virtual time: its generations, the skip
 // while the session is busy, the fallback read, and how it ends.
 
-#include "connection/features/midi_monitor/view_models/midi_monitor_view_model.h"
+#include "connection/view_models/midi_monitor_view_model.h"
 #include "core/models/reply_maps.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

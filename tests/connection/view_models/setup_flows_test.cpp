@@ -2,11 +2,11 @@
 // what a busy module does to the next poll, one user operation at a time, the Wi-Fi scan token
 // and the 20 s online wait in virtual time.
 
-#include "connection/features/connection/view_models/ble_midi_setup.h"
-#include "connection/features/connection/view_models/wifi_setup.h"
+#include "connection/view_models/ble_midi_setup.h"
 #include "connection/view_models/connection_fixture.h"
-#include "core/errors.h"
+#include "connection/view_models/wifi_setup.h"
 #include "core/models/reply_maps.h"
+#include "core/protocol/protocol_errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

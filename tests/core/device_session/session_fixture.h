@@ -2,8 +2,8 @@
 // A session over the scripted transport, in virtual time.
 
 #include "core/device_session/device_session.h"
-#include "core/errors.h"
 #include "core/models/reply_maps.h"
+#include "platform/errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/scripted_transport.h"

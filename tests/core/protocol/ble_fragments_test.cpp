@@ -1,6 +1,6 @@
-#include "core/errors.h"
 #include "core/protocol/ble_fragments.h"
 #include "core/protocol/control_codec.h"
+#include "core/protocol/protocol_errors.h"
 #include "support/manual_clock.h"
 
 #include <gtest/gtest.h>

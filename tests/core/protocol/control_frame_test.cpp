@@ -1,5 +1,5 @@
-#include "core/errors.h"
 #include "core/protocol/control_codec.h"
+#include "core/protocol/protocol_errors.h"
 
 #include <gtest/gtest.h>
 

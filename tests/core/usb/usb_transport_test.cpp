@@ -1,6 +1,6 @@
-#include "core/errors.h"
 #include "core/usb/qvvesk_usb.h"
 #include "platform/channels/in_process_messenger.h"
+#include "platform/errors.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -1,4 +1,4 @@
-#include "connection/data/support_site.h"
+#include "connection/update/support_site.h"
 #include "connection/view_models/connection_fixture.h"
 #include "platform/ble/ble_central.h"
 #include "platform/motion/reduced_motion.h"

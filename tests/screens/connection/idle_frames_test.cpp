@@ -19,11 +19,12 @@ int framesOver(QQuickWindow& window, int ms)
     return frames;
 }
 
-// Lets the last changes draw: waits, up to 8 s, for a quiet second. A screen that animates
-// without end never gets one, and the measurement after it fails.
+// Lets the last changes draw (a late update check, a loaded machine): waits, up to 12 s, for
+// two quiet seconds. A screen that animates without end never gets them, and the measurement
+// after it fails.
 void settle(QQuickWindow& window)
 {
-    for (int waited = 0; waited < 8000 && framesOver(window, 1000) > 0; waited += 1000) {
+    for (int waited = 0; waited < 12000 && framesOver(window, 2000) > 0; waited += 2000) {
     }
 }
 
