@@ -35,7 +35,14 @@ set(VESK_ICON_FILES
     "schedule=filled/schedule.svg"
     "menu_book=filled/menu_book.svg"
     "arrow_back=filled/arrow_back.svg"
-    "chevron_right=filled/chevron_right.svg")
+    "chevron_right=filled/chevron_right.svg"
+    "check_box=filled/check_box.svg"
+    "check_box_outline_blank=filled/check_box_outline_blank.svg"
+    "close=filled/close.svg"
+    "arrow_drop_down=filled/arrow_drop_down.svg"
+    "brush=outlined/brush.svg"
+    "casino=filled/casino.svg"
+    "help_outline=outlined/help_outline.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

@@ -12,6 +12,8 @@ ToolButton {
     property color tint: Theme.onSurface
     property real iconSize: 24
 
+    // Keyboard focus comes by Tab only: a click or a focus hand-over leaves no highlight.
+    focusPolicy: Qt.TabFocus
     Accessible.name: label
     ToolTip.visible: hovered && tooltip.length > 0
     ToolTip.text: tooltip

@@ -2,8 +2,14 @@
 
 namespace vesk {
 
-AppDrafts::AppDrafts() : _euclidean(std::make_shared<EuclideanPattern>()) {}
+AppDrafts::AppDrafts()
+    : _sketch(std::make_shared<SketchPattern>()), _euclidean(std::make_shared<EuclideanPattern>()),
+      _shaker(std::make_shared<ShakerWeights>())
+{}
 
-AppDrafts::~AppDrafts() = default;
+AppDrafts::~AppDrafts()
+{
+    _sketch->disconnect();
+}
 
 } // namespace vesk

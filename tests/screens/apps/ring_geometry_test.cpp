@@ -2,6 +2,8 @@
 
 #include "screens/apps/euclidean/ring_geometry.h"
 
+#include "screens/apps/euclidean/euclidean_page_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,4 +98,34 @@ TEST(RingGeometry, StepAnglesAndWrappedDifferences)
     EXPECT_NEAR(wrappedAngleDelta(pi - 0.1, -pi + 0.1), 0.2, 1e-12);
     EXPECT_NEAR(wrappedAngleDelta(-pi + 0.1, pi - 0.1), -0.2, 1e-12);
     EXPECT_NEAR(wrappedAngleDelta(0.3, 0.1), -0.2, 1e-12);
+}
+
+TEST(EuclideanBodyLayout, LabelArcsStayClearOfTheTransportButton)
+{
+    struct Case {
+        QSizeF body;
+        bool card;
+    };
+    const Case cases[] = {{{220, 145}, false}, {{300, 300}, false},  {{420, 605}, true},
+                          {{420, 605}, false}, {{1000, 665}, false}, {{1000, 665}, true},
+                          {{640, 360}, true},  {{160, 500}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.body.width() << " x " << c.body.height() << (c.card ? " with card" : ""));
+        const EuclideanBodyLayout layout = euclideanBodyLayout(c.body, c.card);
+        const QRectF transport = euclideanTransportRect(c.body);
+        const RingGeometry g = RingGeometry::of(layout.ring.size());
+        for (int i = 0; i < RingGeometry::trackCount && !g.collapsed(); ++i) {
+            EXPECT_FALSE(g.labelArcPath(i).translated(layout.ring.topLeft()).intersects(transport))
+                << "label " << i + 1;
+        }
+        EXPECT_GE(layout.ring.width(), 0);
+        EXPECT_GE(layout.ring.height(), 0);
+    }
+    // Where nothing reaches the button the ring area stays centred in the body.
+    const EuclideanBodyLayout roomy = euclideanBodyLayout(QSizeF(1000, 665), false);
+    EXPECT_EQ(roomy.ring, QRectF(50, 8, 900, 649));
+    // A small body gives up the button's row or column.
+    const EuclideanBodyLayout small = euclideanBodyLayout(QSizeF(220, 145), false);
+    EXPECT_NE(small.ring, QRectF(8, 8, 204, 129));
 }

@@ -59,10 +59,48 @@ EuclideanBodyLayout euclideanBodyLayout(QSizeF body, bool inlineCard, double tex
             rest = QRectF(0, band, w, h - band);
         }
     }
-    const double rw = std::clamp(rest.width() - 16, 0.0, 900.0);
-    const double rh = std::clamp(rest.height() - 16, 0.0, 700.0);
-    layout.ring = QRectF(rest.center().x() - rw / 2, rest.center().y() - rh / 2, rw, rh);
+    auto ringIn = [](QRectF area) {
+        const double rw = std::clamp(area.width() - 16, 0.0, 900.0);
+        const double rh = std::clamp(area.height() - 16, 0.0, 700.0);
+        return QRectF(area.center().x() - rw / 2, area.center().y() - rh / 2, rw, rh);
+    };
+    // The transport button stands over the bottom right corner; in small bodies the labels
+    // would reach under it, so the rings then give up that column or that row, whichever
+    // leaves them larger.
+    const QRectF transport = euclideanTransportRect(QSizeF(w, h));
+    auto clearOfTransport = [&](QRectF ring) {
+        const RingGeometry g = RingGeometry::of(ring.size());
+        if (g.collapsed()) {
+            return true;
+        }
+        for (int i = 0; i < RingGeometry::trackCount; ++i) {
+            if (g.labelArcPath(i).translated(ring.topLeft()).intersects(transport)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    layout.ring = ringIn(rest);
+    if (!clearOfTransport(layout.ring)) {
+        const QRectF left(rest.x(), rest.y(),
+                          std::max(0.0, std::min(rest.width(), transport.left() - rest.x())),
+                          rest.height());
+        const QRectF above(rest.x(), rest.y(), rest.width(),
+                           std::max(0.0, std::min(rest.height(), transport.top() - rest.y())));
+        const QRectF a = ringIn(left);
+        const QRectF b = ringIn(above);
+        const double ra = RingGeometry::of(a.size()).outerRadius;
+        const double rb = RingGeometry::of(b.size()).outerRadius;
+        layout.ring = ra >= rb ? a : b;
+    }
     return layout;
+}
+
+QRectF euclideanTransportRect(QSizeF body)
+{
+    constexpr double size = 56;
+    constexpr double margin = 16;
+    return QRectF(body.width() - margin - size, body.height() - margin - size, size, size);
 }
 
 EuclideanPageState::EuclideanPageState(std::shared_ptr<CvStreamSession> session,

@@ -49,7 +49,10 @@ struct EuclideanBodyLayout {
 };
 // Wide: at least 720 wide, or at least 540 wide and under 400 high.
 bool euclideanBodyWide(QSizeF body);
+// The ring area keeps the label arcs clear of the transport button.
 EuclideanBodyLayout euclideanBodyLayout(QSizeF body, bool inlineCard, double textScale = 1.0);
+// The transport button's box in the body: 56 × 56, 16 in from the bottom right corner.
+QRectF euclideanTransportRect(QSizeF body);
 
 class EuclideanPageState : public vesk::AppPageState {
     Q_OBJECT
