@@ -8,16 +8,9 @@
 //   euclidean_stream_bench [virtual seconds]   (default 60)
 
 #include "apps/euclidean/euclidean_player.h"
-#include "connection/simulated_module/mock_device.h"
-#include "connection/simulated_module/mock_transport.h"
-#include "core/device_session/device_session.h"
-#include "support/delayed_transport.h"
-#include "support/recording_cv_stream_session.h"
+#include "stream_bench_harness.h"
+#include "support/app/simulated_cv_session.h"
 #include "support/run_task.h"
-
-#include <QCoreApplication>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,63 +19,30 @@ namespace {
 
 using namespace vesk;
 
-constexpr int64_t twoTo32 = int64_t(1) << 32;
-
 struct RunPlan {
     const char* name;
-    int64_t roundTripMs;
-    int64_t jitterMs;
+    bench::StreamLink link;
     bool fastest; // Internal clock at 300 BPM, ratio 8; else the module's 120 BPM MIDI clock
 };
 
-int64_t cpuMicros()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval& t) {
-        return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_usec;
-    };
-    return micros(usage.ru_utime) + micros(usage.ru_stime);
-}
-
-QCoro::Task<void> setFastestTempo(std::shared_ptr<DeviceSession> session)
-{
-    ConfigSnapshot config = co_await session->readConfig();
-    config = co_await session->writeMidiRouting(config.midiInputs, 5, config.outputs,
-                                                config.midiClockOut, config.revision);
-    config = co_await session->writeInternalBpm(300, config.revision);
-    config = co_await session->writeClockRatio(8, config.revision);
-}
-
 bool run(const RunPlan& plan, int64_t seconds)
 {
-    auto clock = std::make_shared<test::ManualClock>();
-    auto device = std::make_shared<MockDevice>(clock);
-    // The module clock wraps during the run.
-    const int64_t moduleStart = twoTo32 - 10'000'000;
-    auto mock = std::make_shared<MockTransport>(device, clock, moduleStart);
-    auto link = std::make_shared<test::DelayedTransport>(mock, clock, plan.roundTripMs,
-                                                         plan.jitterMs, 2024);
-    auto session = DeviceSession::create(link, clock);
-    test::runTask(session->confirmDeviceSession(), clock.get());
-    if (plan.fastest) {
-        test::runTask(setFastestTempo(session), clock.get());
-    }
-    const auto status = test::runTask(session->readCvStreamStatus(), clock.get());
+    test::SimulatedCvSession stack = bench::simulatedSession(plan.link);
+    const auto status = bench::startingStatus(plan.name, stack, plan.fastest);
     if (!status) {
-        std::printf("%s: no CV stream\n", plan.name);
         return false;
     }
+    const auto& clock = stack.clock;
     const double stepUs =
         static_cast<double>(status->periodUs) * euclideanTicksPerStep(status->source);
 
-    auto recorder = std::make_shared<test::RecordingCvStreamSession>(session, moduleStart);
+    const auto& recorder = stack.recorder;
     auto pattern = std::make_shared<EuclideanPattern>();
     auto player = EuclideanPlayer::create(recorder, pattern, clock);
-    const int64_t cpuBefore = cpuMicros();
+    const int64_t cpuBefore = bench::cpuMicros();
     player->start();
     clock->advance(seconds * 1000);
-    const int64_t cpu = cpuMicros() - cpuBefore;
+    const int64_t cpu = bench::cpuMicros() - cpuBefore;
     const bool stopped = player->state() == EuclideanPlayback::stopped;
     const QString message = player->messageText();
     test::runTask(player->stop(), clock.get());
@@ -112,10 +72,6 @@ bool run(const RunPlan& plan, int64_t seconds)
             lastGate = at;
         }
     }
-    const auto refusals = [&](int code) {
-        const auto it = recorder->refusals().find(code);
-        return it == recorder->refusals().end() ? int64_t(0) : it->second;
-    };
     std::printf("%s: period %lld us, step %.0f us, gate %lld us, %lld s virtual\n", plan.name,
                 static_cast<long long>(status->periodUs), stepUs,
                 static_cast<long long>(euclidean::gateUs(stepUs)), static_cast<long long>(seconds));
@@ -125,14 +81,12 @@ bool run(const RunPlan& plan, int64_t seconds)
                 static_cast<long long>(framesPerWriteMax),
                 static_cast<long long>(recorder->statusReads()),
                 static_cast<long long>(recorder->leases()));
-    std::printf("  refusals: code 1 (late) %lld, code 3 %lld, code 4 %lld; other failures %lld\n",
-                static_cast<long long>(refusals(1)), static_cast<long long>(refusals(3)),
-                static_cast<long long>(refusals(4)), static_cast<long long>(recorder->failures()));
+    bench::printRefusals(*recorder);
     std::printf("  late retries %lld, steps skipped %lld, loop stopped: %s%s%s\n",
-                static_cast<long long>(refusals(1)), static_cast<long long>(skipped),
-                stopped ? "yes" : "no", stopped ? " — " : "", stopped ? qPrintable(message) : "");
-    std::printf("  CPU %.1f ms, %.2f us per scheduled frame\n", static_cast<double>(cpu) / 1000.0,
-                frames > 0 ? static_cast<double>(cpu) / static_cast<double>(frames) : 0.0);
+                static_cast<long long>(bench::refusals(*recorder, 1)),
+                static_cast<long long>(skipped), stopped ? "yes" : "no", stopped ? " — " : "",
+                stopped ? qPrintable(message) : "");
+    bench::printCpu(cpu, frames);
     return !stopped;
 }
 
@@ -140,17 +94,11 @@ bool run(const RunPlan& plan, int64_t seconds)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int64_t seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const RunPlan plans[] = {
-        {"USB-like, Internal 300 BPM ratio 8", 2, 0, true},
-        {"BLE-like, Internal 300 BPM ratio 8", 30, 15, true},
-        {"USB-like, MIDI clock 120 BPM", 2, 0, false},
-        {"BLE-like, MIDI clock 120 BPM", 30, 15, false},
+        {"USB-like, Internal 300 BPM ratio 8", bench::usbLike, true},
+        {"BLE-like, Internal 300 BPM ratio 8", bench::bleLike, true},
+        {"USB-like, MIDI clock 120 BPM", bench::usbLike, false},
+        {"BLE-like, MIDI clock 120 BPM", bench::bleLike, false},
     };
-    bool allPlayed = true;
-    for (const RunPlan& plan : plans) {
-        allPlayed = run(plan, seconds) && allPlayed;
-    }
-    return allPlayed ? 0 : 1;
+    return bench::runStreamPlans(argc, argv, plans, run);
 }

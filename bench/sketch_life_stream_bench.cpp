@@ -9,16 +9,9 @@
 
 #include "apps/life/life_player.h"
 #include "apps/sketch/sketch_player.h"
-#include "connection/simulated_module/mock_device.h"
-#include "connection/simulated_module/mock_transport.h"
-#include "core/device_session/device_session.h"
-#include "support/delayed_transport.h"
-#include "support/recording_cv_stream_session.h"
+#include "stream_bench_harness.h"
+#include "support/app/simulated_cv_session.h"
 #include "support/run_task.h"
-
-#include <QCoreApplication>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,36 +20,14 @@ namespace {
 
 using namespace vesk;
 
-constexpr int64_t twoTo32 = int64_t(1) << 32;
-
 enum class Engine { sketchPlay, sketchFollowSync, life };
 
 struct RunPlan {
     const char* name;
     Engine engine;
-    int64_t roundTripMs;
-    int64_t jitterMs;
+    bench::StreamLink link;
     bool fastest; // Internal clock at 300 BPM, ratio 8; else the module's 120 BPM MIDI clock
 };
-
-int64_t cpuMicros()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval& t) {
-        return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_usec;
-    };
-    return micros(usage.ru_utime) + micros(usage.ru_stime);
-}
-
-QCoro::Task<void> setFastestTempo(std::shared_ptr<DeviceSession> session)
-{
-    ConfigSnapshot config = co_await session->readConfig();
-    config = co_await session->writeMidiRouting(config.midiInputs, 5, config.outputs,
-                                                config.midiClockOut, config.revision);
-    config = co_await session->writeInternalBpm(300, config.revision);
-    config = co_await session->writeClockRatio(8, config.revision);
-}
 
 // A drawing on every lane, so that every frame carries eight changing values.
 std::shared_ptr<SketchPattern> busyPattern()
@@ -71,28 +42,17 @@ std::shared_ptr<SketchPattern> busyPattern()
 
 bool run(const RunPlan& plan, int64_t seconds)
 {
-    auto clock = std::make_shared<test::ManualClock>();
-    auto device = std::make_shared<MockDevice>(clock);
-    // The module clock wraps during the run.
-    const int64_t moduleStart = twoTo32 - 10'000'000;
-    auto mock = std::make_shared<MockTransport>(device, clock, moduleStart);
-    auto link = std::make_shared<test::DelayedTransport>(mock, clock, plan.roundTripMs,
-                                                         plan.jitterMs, 2024);
-    auto session = DeviceSession::create(link, clock);
-    test::runTask(session->confirmDeviceSession(), clock.get());
-    if (plan.fastest) {
-        test::runTask(setFastestTempo(session), clock.get());
-    }
-    const auto status = test::runTask(session->readCvStreamStatus(), clock.get());
+    test::SimulatedCvSession stack = bench::simulatedSession(plan.link);
+    const auto status = bench::startingStatus(plan.name, stack, plan.fastest);
     if (!status) {
-        std::printf("%s: no CV stream\n", plan.name);
         return false;
     }
-    auto recorder = std::make_shared<test::RecordingCvStreamSession>(session, moduleStart);
+    const auto& clock = stack.clock;
+    const auto& recorder = stack.recorder;
 
     std::shared_ptr<SketchPlayer> sketch;
     std::shared_ptr<LifePlayer> life;
-    const int64_t cpuBefore = cpuMicros();
+    const int64_t cpuBefore = bench::cpuMicros();
     if (plan.engine == Engine::life) {
         life = LifePlayer::create(recorder, clock, std::make_shared<SeededUniformRandom>(3));
         SeededUniformRandom fill(5);
@@ -107,7 +67,7 @@ bool run(const RunPlan& plan, int64_t seconds)
         }
     }
     clock->advance(seconds * 1000);
-    const int64_t cpu = cpuMicros() - cpuBefore;
+    const int64_t cpu = bench::cpuMicros() - cpuBefore;
     bool stopped = false;
     QString message;
     if (life) {
@@ -138,10 +98,6 @@ bool run(const RunPlan& plan, int64_t seconds)
         frames += static_cast<int64_t>(w.frames.size());
         framesPerUploadMax = std::max<int64_t>(framesPerUploadMax, w.frames.size());
     }
-    const auto refusals = [&](int code) {
-        const auto it = recorder->refusals().find(code);
-        return it == recorder->refusals().end() ? int64_t(0) : it->second;
-    };
     const int64_t o = life::ticksPerBeat(status->source);
     std::printf("%s: period %lld us, beat %lld us, %lld s virtual\n", plan.name,
                 static_cast<long long>(status->periodUs),
@@ -159,13 +115,11 @@ bool run(const RunPlan& plan, int64_t seconds)
         std::printf("  steps scheduled %lld of about %.0f due (column %.0f us, %lld per step)\n",
                     static_cast<long long>(frames / 2), due, h, static_cast<long long>(m));
     }
-    std::printf("  refusals: code 1 (late) %lld, code 3 %lld, code 4 %lld; other failures %lld\n",
-                static_cast<long long>(refusals(1)), static_cast<long long>(refusals(3)),
-                static_cast<long long>(refusals(4)), static_cast<long long>(recorder->failures()));
-    std::printf("  late retries %lld, loop stopped: %s%s%s\n", static_cast<long long>(refusals(1)),
-                stopped ? "yes" : "no", stopped ? " — " : "", stopped ? qPrintable(message) : "");
-    std::printf("  CPU %.1f ms, %.2f us per scheduled frame\n", static_cast<double>(cpu) / 1000.0,
-                frames > 0 ? static_cast<double>(cpu) / static_cast<double>(frames) : 0.0);
+    bench::printRefusals(*recorder);
+    std::printf("  late retries %lld, loop stopped: %s%s%s\n",
+                static_cast<long long>(bench::refusals(*recorder, 1)), stopped ? "yes" : "no",
+                stopped ? " — " : "", stopped ? qPrintable(message) : "");
+    bench::printCpu(cpu, frames);
     return !stopped;
 }
 
@@ -173,24 +127,20 @@ bool run(const RunPlan& plan, int64_t seconds)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int64_t seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const RunPlan plans[] = {
-        {"Sketch Play, USB-like, Internal 300 BPM ratio 8", Engine::sketchPlay, 2, 0, true},
-        {"Sketch Play, BLE-like, Internal 300 BPM ratio 8", Engine::sketchPlay, 30, 15, true},
+        {"Sketch Play, USB-like, Internal 300 BPM ratio 8", Engine::sketchPlay, bench::usbLike,
+         true},
+        {"Sketch Play, BLE-like, Internal 300 BPM ratio 8", Engine::sketchPlay, bench::bleLike,
+         true},
         {"Sketch Follow Sync, USB-like, Internal 300 BPM ratio 8", Engine::sketchFollowSync, 2, 0,
          true},
         {"Sketch Follow Sync, BLE-like, Internal 300 BPM ratio 8", Engine::sketchFollowSync, 30, 15,
          true},
-        {"Life, USB-like, Internal 300 BPM ratio 8", Engine::life, 2, 0, true},
-        {"Life, BLE-like, Internal 300 BPM ratio 8", Engine::life, 30, 15, true},
-        {"Sketch Play, BLE-like, MIDI clock 120 BPM", Engine::sketchPlay, 30, 15, false},
-        {"Life, USB-like, MIDI clock 120 BPM", Engine::life, 2, 0, false},
-        {"Life, BLE-like, MIDI clock 120 BPM", Engine::life, 30, 15, false},
+        {"Life, USB-like, Internal 300 BPM ratio 8", Engine::life, bench::usbLike, true},
+        {"Life, BLE-like, Internal 300 BPM ratio 8", Engine::life, bench::bleLike, true},
+        {"Sketch Play, BLE-like, MIDI clock 120 BPM", Engine::sketchPlay, bench::bleLike, false},
+        {"Life, USB-like, MIDI clock 120 BPM", Engine::life, bench::usbLike, false},
+        {"Life, BLE-like, MIDI clock 120 BPM", Engine::life, bench::bleLike, false},
     };
-    bool allPlayed = true;
-    for (const RunPlan& plan : plans) {
-        allPlayed = run(plan, seconds) && allPlayed;
-    }
-    return allPlayed ? 0 : 1;
+    return bench::runStreamPlans(argc, argv, plans, run);
 }

@@ -1,6 +1,7 @@
 #include "apps/euclidean/euclidean_player.h"
 
 #include "apps/stream/module_time.h"
+#include "apps/stream/stream_failure.h"
 #include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
@@ -23,16 +24,6 @@ constexpr size_t outputs = euclideanTrackCount;
 QString waitingForSyncText()
 {
     return QStringLiteral("Waiting for Sync…");
-}
-
-QString busyText()
-{
-    return QStringLiteral("CV Out is busy. Try again.");
-}
-
-QString unsupportedText()
-{
-    return QStringLiteral("This firmware does not support CV Stream.");
 }
 
 QString leaseEndedText()
@@ -65,11 +56,6 @@ QString stoppedText()
     return QStringLiteral("Playback stopped. Check the Control connection and try again.");
 }
 
-QString releaseFailedText()
-{
-    return QStringLiteral("Could not release CV Out. Reconnect Control.");
-}
-
 QString patternSizeText()
 {
     return QStringLiteral("The pattern needs eight tracks");
@@ -78,21 +64,6 @@ QString patternSizeText()
 QString failedLogPrefix()
 {
     return QStringLiteral("Euclidean playback failed: ");
-}
-
-// A real of the loop's arithmetic as an integer; a non-finite value fails the loop.
-int64_t integral(double x)
-{
-    const auto value = roundToInteger(x);
-    if (!value) {
-        throw RangeError(QStringLiteral("Sync timing out of range"));
-    }
-    return *value;
-}
-
-int64_t smoothed(int64_t previous, int64_t sample)
-{
-    return std::max((3 * previous + sample) / 4, sample);
 }
 
 } // namespace
@@ -124,7 +95,7 @@ int64_t horizonUs(int64_t lookaheadUs, int64_t latencyUs)
 
 int64_t gateUs(double stepUs)
 {
-    return std::clamp<int64_t>(integral(stepUs / 2.0), 2'000, 1'200'000);
+    return std::clamp<int64_t>(syncTimingInteger(stepUs / 2.0), 2'000, 1'200'000);
 }
 
 int64_t stepsPerWrite(double stepUs, int64_t gateUs, int64_t freeFrames, int64_t roomUs)
@@ -206,9 +177,9 @@ struct EuclideanPlayer::Loop {
 
     void observeWrite(const CvStreamRecord& record, int64_t t0)
     {
-        latency = smoothed(latency, observe(record, t0));
+        latency = smoothedUs(latency, observe(record, t0));
         const int64_t arrival = toSigned32(record.deviceUs - t0 - *offsetLow) + 8'000;
-        writeLatency = std::clamp<int64_t>(smoothed(writeLatency, arrival), 8'000, 650'000);
+        writeLatency = std::clamp<int64_t>(smoothedUs(writeLatency, arrival), 8'000, 650'000);
     }
 
     void resetGrid()
@@ -367,19 +338,15 @@ QCoro::Task<void> EuclideanPlayer::runEuclideanPlayback(SharedCompletion<void> d
         failure = std::current_exception();
     }
     if (failure) {
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& e) {
+        const std::optional<int> code = commandCode(failure);
+        if (code) {
             loop->leaseRequestInFlight = false;
-            code = e.code();
-        } catch (...) {
         }
         if (!running()) {
             message.reset();
         } else {
             qDebug().noquote() << failedLogPrefix() + errorText(failure);
-            message = code == 4   ? busyText()
+            message = code == 4   ? cvOutBusyText()
                       : code == 6 ? unavailableText()
                       : code == 1 ? lateText()
                                   : stoppedText();
@@ -389,14 +356,9 @@ QCoro::Task<void> EuclideanPlayer::runEuclideanPlayback(SharedCompletion<void> d
     resetGrid(*loop);
     _playheadReader = nullptr;
     if (_connected && (loop->lease || loop->leaseRequestInFlight)) {
-        bool releaseFailed = false;
-        try {
-            co_await _session->releaseCvStream(loop->lease);
-        } catch (...) {
-            releaseFailed = true;
-        }
+        const bool releaseFailed = co_await releaseCvStreamAtEnd(_session, loop->lease);
         if (releaseFailed && _connected) {
-            message = releaseFailedText();
+            message = cvOutReleaseFailedText(QStringLiteral("Reconnect Control."));
         }
     }
     _armed = false;
@@ -430,13 +392,13 @@ QCoro::Task<std::optional<QString>> EuclideanPlayer::playSteps(std::shared_ptr<L
                     co_return std::nullopt;
                 }
                 if (!status) {
-                    co_return unsupportedText();
+                    co_return cvStreamUnsupportedText();
                 }
                 if (loop->lease && status->stream.lease != *loop->lease) {
                     loop->lease.reset();
                     co_return leaseEndedText();
                 }
-                loop->roundTrip = smoothed(loop->roundTrip, loop->observe(status->stream, t0));
+                loop->roundTrip = smoothedUs(loop->roundTrip, loop->observe(status->stream, t0));
                 loop->nextPoll =
                     loop->stopwatch() +
                     (loop->scheduledUntil
@@ -489,7 +451,7 @@ QCoro::Task<std::optional<QString>> EuclideanPlayer::playSteps(std::shared_ptr<L
         // 5. Lease; one frame applied at once drops whatever an earlier client left queued.
         if (!loop->lease) {
             if (s.stream.lease != 0) {
-                co_return busyText();
+                co_return cvOutBusyText();
             }
             loop->leaseRequestInFlight = true;
             int64_t t0 = loop->stopwatch();
@@ -530,8 +492,9 @@ QCoro::Task<std::optional<QString>> EuclideanPlayer::playSteps(std::shared_ptr<L
                 const double tickAt = static_cast<double>(s.tick) +
                                       static_cast<double>(earliest - nowDev - sinceTick) / period;
                 const double k = std::ceil(tickAt / ticksPerStep);
-                loop->gridAnchor = EuclideanGridAnchor{floorMod(k * ticksPerStep, 1.0),
-                                                       integral(std::floor(k * ticksPerStep))};
+                loop->gridAnchor =
+                    EuclideanGridAnchor{floorMod(k * ticksPerStep, 1.0),
+                                        syncTimingInteger(std::floor(k * ticksPerStep))};
             }
         }
         const EuclideanGridAnchor anchor = *loop->gridAnchor;
@@ -550,8 +513,9 @@ QCoro::Task<std::optional<QString>> EuclideanPlayer::playSteps(std::shared_ptr<L
 
         // 9. Steps whose time has passed are skipped, keeping the rhythm on its anchor.
         const int64_t skip = std::max<int64_t>(
-            integral(std::ceil(((static_cast<double>(earliest) - 0.5) - next) / stepUs)), 0);
-        const int64_t first = integral(next + static_cast<double>(skip) * stepUs);
+            syncTimingInteger(std::ceil(((static_cast<double>(earliest) - 0.5) - next) / stepUs)),
+            0);
+        const int64_t first = syncTimingInteger(next + static_cast<double>(skip) * stepUs);
 
         // 10. Room.
         const int64_t horizon = euclidean::horizonUs(lookahead, loop->latency);
@@ -581,7 +545,7 @@ QCoro::Task<std::optional<QString>> EuclideanPlayer::playSteps(std::shared_ptr<L
         std::vector<EuclideanTrackStart> starts = *loop->trackStarts;
         std::vector<std::vector<int64_t>> frames;
         std::vector<EuclideanCycle> cycles;
-        const int64_t duration = integral(stepUs);
+        const int64_t duration = syncTimingInteger(stepUs);
         for (int64_t i = 0; i < count; ++i) {
             const int64_t g = skip + loop->stepCounter + i;
             std::vector<int64_t> gates(outputs, 0);

@@ -1,6 +1,8 @@
 #include "apps/flute/flute_player.h"
 
+#include "apps/stream/cv_stream_claim.h"
 #include "apps/stream/cv_stream_release.h"
+#include "apps/stream/dispose_after_stop.h"
 #include "apps/stream/module_time.h"
 #include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
@@ -169,45 +171,17 @@ QCoro::Task<void> FlutePlayer::runStart(uint64_t generation, SharedCompletion<vo
 QCoro::Task<void> FlutePlayer::claim(SharedCompletion<void> done)
 {
     auto self = shared_from_this();
-    bool claimSent = false;
-    std::exception_ptr failure;
-    try {
-        const std::optional<CvStreamStatus> status = co_await _session->readCvStreamStatus();
-        if (_output == FluteOutput::claiming) {
-            if (!status) {
-                setOutput(FluteOutput::unsupported);
-            } else if (status->stream.lease != 0) {
-                setOutput(FluteOutput::busy);
-            } else {
-                claimSent = true;
-                const CvStreamRecord granted = co_await _session->leaseCvStream();
-                if (_output != FluteOutput::disconnected) {
-                    _lease = granted.lease;
-                    applySync(granted);
-                    if (_output == FluteOutput::claiming) {
-                        setOutput(FluteOutput::live);
-                    }
-                }
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && _output != FluteOutput::disconnected) {
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& e) {
-            code = e.code();
-        } catch (...) {
-        }
-        if (claimSent && !code) {
-            co_await releaseCvStreamLogged(_session, std::nullopt, who());
-        }
-        if (_output == FluteOutput::claiming) {
-            setOutput(code == 4 ? FluteOutput::busy : FluteOutput::failed);
-        }
-    }
+    co_await claimCvStreamLease(_session,
+                                CvStreamClaimant<FluteOutput>{
+                                    FluteOutput::claiming,
+                                    [this] { return _output; },
+                                    [this](FluteOutput output) { setOutput(output); },
+                                    [this](const CvStreamRecord& granted) {
+                                        _lease = granted.lease;
+                                        applySync(granted);
+                                    },
+                                },
+                                who());
     _inFlight.reset();
     done.complete();
 }
@@ -295,7 +269,7 @@ QCoro::Task<bool> FlutePlayer::upload(int64_t lease, std::vector<std::vector<int
     }
     applySync(reply);
     const int64_t rtt = _syncLocalUs - t0;
-    _latencyUs = std::max(rtt, (3 * _latencyUs + rtt) / 4);
+    _latencyUs = smoothedUs(_latencyUs, rtt);
     _lastSent = last;
     if (!start) {
         _pending.clear();
@@ -426,17 +400,8 @@ SharedCompletion<void> FlutePlayer::dispose()
     _disposed = true;
     disconnect(_levelObserver);
     SharedCompletion<void> done;
-    runDispose(stop(), done);
+    disconnectAfterStop(shared_from_this(), stop(), _disconnect, done);
     return done;
-}
-
-QCoro::Task<void> FlutePlayer::runDispose(SharedCompletion<void> stopped,
-                                          SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    co_await stopped;
-    disconnect(_disconnect);
-    done.complete();
 }
 
 } // namespace vesk

@@ -82,7 +82,6 @@ private:
     QCoro::Task<void> runStart(uint64_t generation, SharedCompletion<void> done);
     QCoro::Task<void> claim(SharedCompletion<void> done);
     QCoro::Task<void> runStop(SharedCompletion<void> done);
-    QCoro::Task<void> runDispose(SharedCompletion<void> stopped, SharedCompletion<void> done);
 
     std::shared_ptr<CvStreamSession> _session;
     QPointer<FluteVoice> _voice;

@@ -1,6 +1,7 @@
 #include "apps/life/life_player.h"
 
 #include "apps/stream/module_time.h"
+#include "apps/stream/stream_failure.h"
 #include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
@@ -16,49 +17,14 @@ constexpr int64_t idleWaitMs = 16;
 constexpr int64_t pollSpacingUs = 240'000;
 constexpr int64_t startRttUs = 45'000;
 
-QString unsupportedText()
-{
-    return QStringLiteral("This firmware does not support CV Stream.");
-}
-
 QString leaseEndedText()
 {
     return QStringLiteral("CV Out lease ended. Press Play to resume.");
 }
 
-QString foreignLeaseText()
-{
-    return QStringLiteral("Another App is using CV Out.");
-}
-
-QString busyText()
-{
-    return QStringLiteral("CV Out is busy. Try again.");
-}
-
 QString stoppedPrefix()
 {
     return QStringLiteral("Playback stopped. ");
-}
-
-QString releaseFailedText()
-{
-    return QStringLiteral("Could not release CV Out. Disconnect the module.");
-}
-
-// A real of the pass's arithmetic as an integer; a non-finite value fails the task.
-int64_t integral(double x)
-{
-    const auto value = roundToInteger(x);
-    if (!value) {
-        throw RangeError(QStringLiteral("Sync timing out of range"));
-    }
-    return *value;
-}
-
-int64_t smoothed(int64_t previous, int64_t sample)
-{
-    return std::max(sample, (3 * previous + sample) / 4);
 }
 
 } // namespace
@@ -98,8 +64,8 @@ bool pollDue(int64_t g, int64_t nextPoll, bool hasStatus, bool queued, int64_t f
 int64_t anchorTick(int64_t from, int64_t tickTime, int64_t periodUs, int64_t tick,
                    int64_t ticksPerBeat)
 {
-    const int64_t e =
-        integral(std::ceil(static_cast<double>(from - tickTime) / static_cast<double>(periodUs)));
+    const int64_t e = syncTimingInteger(
+        std::ceil(static_cast<double>(from - tickTime) / static_cast<double>(periodUs)));
     return tick + e + floorMod(1 - tick - e, ticksPerBeat);
 }
 
@@ -113,8 +79,8 @@ int64_t generationIntervalUs(int64_t ticksPerBeat, int64_t periodUs, int64_t gen
     if (generationsPerBeat == 0) {
         return 0;
     }
-    return integral(static_cast<double>(ticksPerBeat * periodUs) /
-                    static_cast<double>(generationsPerBeat));
+    return syncTimingInteger(static_cast<double>(ticksPerBeat * periodUs) /
+                             static_cast<double>(generationsPerBeat));
 }
 
 double columnUs(int64_t ticksPerBeat, int64_t periodUs, int64_t beatsPerScan)
@@ -127,7 +93,7 @@ int64_t nextColumn(int64_t from, int64_t anchorUs, double columnUs,
                    std::optional<int64_t> lastColumn)
 {
     int64_t j = std::max<int64_t>(
-        integral(std::ceil((static_cast<double>(from - anchorUs) - 0.5) / columnUs)), 0);
+        syncTimingInteger(std::ceil((static_cast<double>(from - anchorUs) - 0.5) / columnUs)), 0);
     if (lastColumn) {
         j = std::max(j, *lastColumn + 1);
     }
@@ -136,7 +102,8 @@ int64_t nextColumn(int64_t from, int64_t anchorUs, double columnUs,
 
 int64_t stepStartUs(int64_t anchorUs, int64_t column, double columnUs)
 {
-    return integral(static_cast<double>(anchorUs) + static_cast<double>(column) * columnUs);
+    return syncTimingInteger(static_cast<double>(anchorUs) +
+                             static_cast<double>(column) * columnUs);
 }
 
 bool tooEarly(int64_t stepStartUs, int64_t nowUs, int64_t statusRttUs, int64_t firstLeadUs,
@@ -150,13 +117,13 @@ bool tooEarly(int64_t stepStartUs, int64_t nowUs, int64_t statusRttUs, int64_t f
 
 int64_t columnsPerStep(double columnUs)
 {
-    return std::max<int64_t>(integral(std::ceil(2'000.0 / columnUs)), 1);
+    return std::max<int64_t>(syncTimingInteger(std::ceil(2'000.0 / columnUs)), 1);
 }
 
 int64_t sampleIntervalUs(double columnUs, int64_t columnsPerStep)
 {
-    return std::clamp<int64_t>(integral(columnUs * static_cast<double>(columnsPerStep) / 2.0),
-                               1'000, 700'000);
+    return std::clamp<int64_t>(
+        syncTimingInteger(columnUs * static_cast<double>(columnsPerStep) / 2.0), 1'000, 700'000);
 }
 
 int64_t stepsPerBatch(double columnUs, int64_t columnsPerStep, int64_t sampleIntervalUs,
@@ -391,27 +358,17 @@ QCoro::Task<void> LifePlayer::runLifePlayback(SharedCompletion<void> done)
         failure = std::current_exception();
     }
     if (failure) {
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& e) {
+        const std::optional<int> code = commandCode(failure);
+        if (code) {
             _acquiring = false;
-            code = e.code();
-        } catch (...) {
         }
         if (going()) {
-            _message = code == 4 ? busyText() : stoppedPrefix() + vesk::errorText(failure);
+            _message = code == 4 ? cvOutBusyText() : stoppedPrefix() + vesk::errorText(failure);
         }
     }
     if (_connected && (_lease || _acquiring)) {
-        bool releaseFailed = false;
-        try {
-            co_await _session->releaseCvStream(_lease);
-        } catch (...) {
-            releaseFailed = true;
-        }
-        if (releaseFailed) {
-            _message = releaseFailedText();
+        if (co_await releaseCvStreamAtEnd(_session, _lease)) {
+            _message = cvOutReleaseFailedText(QStringLiteral("Disconnect the module."));
         }
     }
     _steps.clear();
@@ -441,7 +398,7 @@ QCoro::Task<void> LifePlayer::playLoop(std::shared_ptr<Run> run)
                 break;
             }
             if (!status) {
-                _message = unsupportedText();
+                _message = cvStreamUnsupportedText();
                 break;
             }
             if (_lease && status->stream.lease != *_lease) {
@@ -453,7 +410,7 @@ QCoro::Task<void> LifePlayer::playLoop(std::shared_ptr<Run> run)
             const int64_t base = stopwatch();
             const bool running = life::syncRunning(*status);
             if (running && !_lease && status->stream.lease != 0) {
-                _message = foreignLeaseText();
+                _message = cvOutForeignLeaseText();
                 break;
             }
             if (!running || (run->status && run->status->syncEpoch != status->syncEpoch)) {
@@ -464,7 +421,7 @@ QCoro::Task<void> LifePlayer::playLoop(std::shared_ptr<Run> run)
                 resetScan(*run);
             }
             run->status = running ? status : std::nullopt;
-            run->statusRtt = smoothed(run->statusRtt, rtt);
+            run->statusRtt = smoothedUs(run->statusRtt, rtt);
             run->nextPoll = base + pollSpacingUs;
         }
 
@@ -484,7 +441,7 @@ QCoro::Task<void> LifePlayer::playLoop(std::shared_ptr<Run> run)
             if (!going()) {
                 break;
             }
-            run->uploadRtt = smoothed(run->uploadRtt, observe(*run, leased, t0));
+            run->uploadRtt = smoothedUs(run->uploadRtt, observe(*run, leased, t0));
         }
 
         // 5.
@@ -576,7 +533,7 @@ QCoro::Task<void> LifePlayer::playLoop(std::shared_ptr<Run> run)
                 run->nextPoll = 0;
                 continue;
             }
-            run->uploadRtt = smoothed(run->uploadRtt, observe(*run, *written, t0));
+            run->uploadRtt = smoothedUs(run->uploadRtt, observe(*run, *written, t0));
         }
 
         // 13. Commit.

@@ -1,7 +1,8 @@
 #include "apps/orbit/orbit_player.h"
 
+#include "apps/stream/cv_stream_claim.h"
 #include "apps/stream/cv_stream_release.h"
-#include "core/protocol/protocol_errors.h"
+#include "apps/stream/dispose_after_stop.h"
 #include "core/transport/control_transport.h"
 
 #include <QMetaEnum>
@@ -185,45 +186,15 @@ QCoro::Task<void> OrbitPlayer::runStart(SharedCompletion<void> done)
 QCoro::Task<void> OrbitPlayer::claim(SharedCompletion<void> done)
 {
     auto self = shared_from_this();
-    bool claimSent = false;
-    std::exception_ptr failure;
-    try {
-        const std::optional<CvStreamStatus> status = co_await _session->readCvStreamStatus();
-        if (_output == OrbitOutput::connecting) {
-            if (!status) {
-                setOutput(OrbitOutput::unsupported);
-            } else if (status->stream.lease != 0) {
-                setOutput(OrbitOutput::busy);
-            } else {
-                claimSent = true;
-                const CvStreamRecord granted = co_await _session->leaseCvStream();
-                if (_output != OrbitOutput::disconnected) {
-                    _lease = granted.lease;
-                    if (_output == OrbitOutput::connecting) {
-                        setOutput(OrbitOutput::live);
-                    }
-                }
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && _output != OrbitOutput::disconnected) {
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& e) {
-            code = e.code();
-        } catch (...) {
-        }
-        if (claimSent && !code) {
-            // The claim may have been granted without an answer reaching us.
-            co_await releaseCvStreamLogged(_session, std::nullopt, QStringLiteral("Orbit"));
-        }
-        if (_output == OrbitOutput::connecting) {
-            setOutput(code == 4 ? OrbitOutput::busy : OrbitOutput::failed);
-        }
-    }
+    co_await claimCvStreamLease(
+        _session,
+        CvStreamClaimant<OrbitOutput>{
+            OrbitOutput::connecting,
+            [this] { return _output; },
+            [this](OrbitOutput output) { setOutput(output); },
+            [this](const CvStreamRecord& granted) { _lease = granted.lease; },
+        },
+        QStringLiteral("Orbit"));
     _inFlight.reset();
     done.complete();
 }
@@ -273,17 +244,8 @@ SharedCompletion<void> OrbitPlayer::dispose()
 {
     _disposed = true;
     SharedCompletion<void> done;
-    runDispose(stop(), done);
+    disconnectAfterStop(shared_from_this(), stop(), _disconnect, done);
     return done;
-}
-
-QCoro::Task<void> OrbitPlayer::runDispose(SharedCompletion<void> stopped,
-                                          SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    co_await stopped;
-    disconnect(_disconnect);
-    done.complete();
 }
 
 } // namespace vesk

@@ -71,7 +71,6 @@ private:
     QCoro::Task<void> send(Sent frame, SharedCompletion<void> done);
     QCoro::Task<void> releaseLease();
     QCoro::Task<void> runStop(SharedCompletion<void> inFlight, SharedCompletion<void> done);
-    QCoro::Task<void> runDispose(SharedCompletion<void> stopped, SharedCompletion<void> done);
 
     std::shared_ptr<CvStreamSession> _session;
     std::shared_ptr<Clock> _clock;

@@ -1,7 +1,9 @@
 #include "apps/shaker/shaker_player.h"
 
 #include "apps/stream/cv_stream_release.h"
+#include "apps/stream/dispose_after_stop.h"
 #include "apps/stream/module_time.h"
+#include "apps/stream/stream_failure.h"
 #include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
@@ -107,14 +109,8 @@ void ShakerPlayer::setStrength(double x)
 void ShakerPlayer::dispose()
 {
     _disposed = true;
-    const SharedCompletion<void> stopped = stop();
     // Cancels the subscription once the stop's drain is done.
-    auto wait = [](std::shared_ptr<ShakerPlayer> self,
-                   SharedCompletion<void> stopped) -> QCoro::Task<void> {
-        co_await stopped;
-        disconnect(self->_disconnect);
-    };
-    wait(shared_from_this(), stopped);
+    disconnectAfterStop(shared_from_this(), stop(), _disconnect, SharedCompletion<void>());
 }
 
 SharedCompletion<void> ShakerPlayer::schedule()
@@ -199,14 +195,7 @@ QCoro::Task<void> ShakerPlayer::drain()
             _running = false;
             _strength = 0.0;
             _batchTimer.cancel();
-            bool commandError = false;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const CommandException&) {
-                commandError = true;
-            } catch (...) {
-            }
-            if (!_connected || !claimSent || commandError) {
+            if (!_connected || !claimSent || commandCode(failure)) {
                 co_await reset();
             } else {
                 // A claim without an answer may still have been granted.

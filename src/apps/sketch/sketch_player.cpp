@@ -1,6 +1,7 @@
 #include "apps/sketch/sketch_player.h"
 
 #include "apps/stream/module_time.h"
+#include "apps/stream/stream_failure.h"
 #include "core/protocol/protocol_errors.h"
 #include "core/transport/control_transport.h"
 
@@ -43,19 +44,9 @@ QString sendingFrames()
     return QStringLiteral("sending CV frames");
 }
 
-QString unsupportedText()
-{
-    return QStringLiteral("This firmware does not support CV Stream.");
-}
-
 QString leaseLostText()
 {
     return QStringLiteral("CV Stream lease lost.");
-}
-
-QString foreignLeaseText()
-{
-    return QStringLiteral("Another App is using CV Out.");
 }
 
 QString busyText()
@@ -66,11 +57,6 @@ QString busyText()
 QString lateText()
 {
     return QStringLiteral("CV frames reached the module too late. Try USB Control.");
-}
-
-QString releaseFailedText()
-{
-    return QStringLiteral("Could not release CV Out. Disconnect the module.");
 }
 
 // std::clamp needs lo ≤ hi; a crossed range gives its lower end.
@@ -401,13 +387,7 @@ QCoro::Task<void> SketchPlayer::runSketchPlayback(SharedCompletion<void> done)
         failure = std::current_exception();
     }
     if (failure) {
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& e) {
-            code = e.code();
-        } catch (...) {
-        }
+        const std::optional<int> code = commandCode(failure);
         if (code) {
             // The module refused, so it granted nothing.
             loop->leaseUncertain = false;
@@ -429,14 +409,8 @@ QCoro::Task<void> SketchPlayer::runSketchPlayback(SharedCompletion<void> done)
 
     setPlayhead(nullptr);
     if (_available && (loop->lease || (failure && loop->leaseUncertain))) {
-        bool releaseFailed = false;
-        try {
-            co_await _session->releaseCvStream(loop->lease);
-        } catch (...) {
-            releaseFailed = true;
-        }
-        if (releaseFailed) {
-            _error = releaseFailedText();
+        if (co_await releaseCvStreamAtEnd(_session, loop->lease)) {
+            _error = cvOutReleaseFailedText(QStringLiteral("Disconnect the module."));
         }
     }
     _running = false;
@@ -460,7 +434,7 @@ QCoro::Task<void> SketchPlayer::playLoop(std::shared_ptr<Loop> loop)
     int64_t t0 = loop->local();
     const std::optional<CvStreamStatus> first = co_await _session->readCvStreamStatus();
     if (!first) {
-        _error = unsupportedText();
+        _error = cvStreamUnsupportedText();
         _followSync = false;
         notify();
         co_return;
@@ -489,7 +463,7 @@ QCoro::Task<void> SketchPlayer::playLoop(std::shared_ptr<Loop> loop)
                 throw VeskError(leaseLostText());
             }
             const int64_t d = loop->observe(polled->stream, t0);
-            loop->latencyUs = std::max(d, (3 * loop->latencyUs + d) / 4);
+            loop->latencyUs = smoothedUs(loop->latencyUs, d);
             loop->lastPollUs = loop->local();
             if (loop->status && syncRestarted(*polled, *loop->status, _followSync)) {
                 loop->anchor.reset();
@@ -559,7 +533,7 @@ QCoro::Task<void> SketchPlayer::playLoop(std::shared_ptr<Loop> loop)
         // 6. Lease.
         if (!loop->lease) {
             if (s.stream.lease != 0) {
-                _error = foreignLeaseText();
+                _error = cvOutForeignLeaseText();
                 _followSync = false;
                 notify();
                 co_return;
@@ -651,7 +625,7 @@ QCoro::Task<void> SketchPlayer::playLoop(std::shared_ptr<Loop> loop)
             setState(SketchPlayback::playing);
         }
         const int64_t d = loop->observe(*written, t0);
-        loop->uploadLatencyUs = std::max(d, (d + 3 * loop->uploadLatencyUs) / 4);
+        loop->uploadLatencyUs = smoothedUs(loop->uploadLatencyUs, d);
         if (!loop->firstFrameUs) {
             loop->firstFrameUs = batchStart;
         }

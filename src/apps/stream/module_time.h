@@ -3,6 +3,7 @@
 // share. Module times are compared only through these: a plain `%` keeps the sign of a
 // negative unwrapped time, and a plain cast of a non-finite real is undefined.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,12 @@ inline std::optional<int64_t> roundToInteger(double x)
         return std::nullopt;
     }
     return static_cast<int64_t>(r);
+}
+
+// A round-trip estimate after a new sample: it rises at once and falls by a quarter of the gap.
+constexpr int64_t smoothedUs(int64_t previous, int64_t sample)
+{
+    return std::max(sample, (3 * previous + sample) / 4);
 }
 
 // Semitones as integer millivolts at 1 V per octave; halves away from zero. A non-finite

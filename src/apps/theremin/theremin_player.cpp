@@ -1,7 +1,8 @@
 #include "apps/theremin/theremin_player.h"
 
+#include "apps/stream/cv_stream_claim.h"
 #include "apps/stream/cv_stream_release.h"
-#include "core/protocol/protocol_errors.h"
+#include "apps/stream/dispose_after_stop.h"
 #include "core/transport/control_transport.h"
 
 #include <QMetaEnum>
@@ -92,44 +93,15 @@ QCoro::Task<void> ThereminPlayer::runStart(SharedCompletion<void> done)
 QCoro::Task<void> ThereminPlayer::claim(SharedCompletion<void> done)
 {
     auto self = shared_from_this();
-    bool claimSent = false;
-    std::exception_ptr failure;
-    try {
-        const std::optional<CvStreamStatus> status = co_await _session->readCvStreamStatus();
-        if (_output == ThereminOutput::claiming) {
-            if (!status) {
-                setOutput(ThereminOutput::unsupported);
-            } else if (status->stream.lease != 0) {
-                setOutput(ThereminOutput::busy);
-            } else {
-                claimSent = true;
-                const CvStreamRecord granted = co_await _session->leaseCvStream();
-                if (_output != ThereminOutput::disconnected) {
-                    _lease = granted.lease;
-                    if (_output == ThereminOutput::claiming) {
-                        setOutput(ThereminOutput::live);
-                    }
-                }
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && _output != ThereminOutput::disconnected) {
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommandException& e) {
-            code = e.code();
-        } catch (...) {
-        }
-        if (claimSent && !code) {
-            co_await releaseCvStreamLogged(_session, std::nullopt, who());
-        }
-        if (_output == ThereminOutput::claiming) {
-            setOutput(code == 4 ? ThereminOutput::busy : ThereminOutput::failed);
-        }
-    }
+    co_await claimCvStreamLease(
+        _session,
+        CvStreamClaimant<ThereminOutput>{
+            ThereminOutput::claiming,
+            [this] { return _output; },
+            [this](ThereminOutput output) { setOutput(output); },
+            [this](const CvStreamRecord& granted) { _lease = granted.lease; },
+        },
+        who());
     _inFlight.reset();
     done.complete();
 }
@@ -238,17 +210,8 @@ SharedCompletion<void> ThereminPlayer::dispose()
 {
     _disposed = true;
     SharedCompletion<void> done;
-    runDispose(stop(), done);
+    disconnectAfterStop(shared_from_this(), stop(), _disconnect, done);
     return done;
-}
-
-QCoro::Task<void> ThereminPlayer::runDispose(SharedCompletion<void> stopped,
-                                             SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    co_await stopped;
-    disconnect(_disconnect);
-    done.complete();
 }
 
 } // namespace vesk

@@ -63,7 +63,6 @@ private:
     QCoro::Task<void> write(std::vector<int64_t> frame, SharedCompletion<void> done);
     QCoro::Task<void> release();
     QCoro::Task<void> runStop(SharedCompletion<void> inFlight, SharedCompletion<void> done);
-    QCoro::Task<void> runDispose(SharedCompletion<void> stopped, SharedCompletion<void> done);
 
     std::shared_ptr<CvStreamSession> _session;
     std::shared_ptr<Clock> _clock;

@@ -2,11 +2,7 @@
 // clock starts just below 2^32 and wraps during the run: a minute of a random board.
 
 #include "apps/life/life_player.h"
-#include "connection/simulated_module/mock_device.h"
-#include "connection/simulated_module/mock_transport.h"
-#include "core/device_session/device_session.h"
-#include "support/delayed_transport.h"
-#include "support/recording_cv_stream_session.h"
+#include "support/app/simulated_cv_session.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +10,14 @@
 namespace vesk {
 namespace {
 
-using test::ManualClock;
-
 constexpr int64_t twoTo32 = int64_t(1) << 32;
 
 TEST(LifePlayerSession, PlaysAnEvolvingBoardAcrossTheClockWrap)
 {
-    auto clock = std::make_shared<ManualClock>();
-    auto device = std::make_shared<MockDevice>(clock);
-    const int64_t moduleStart = twoTo32 - 20'000'000;
-    auto mock = std::make_shared<MockTransport>(device, clock, moduleStart);
-    auto link = std::make_shared<test::DelayedTransport>(mock, clock, 2);
-    auto session = DeviceSession::create(link, clock);
-    test::runTask(session->confirmDeviceSession(), clock.get());
-    auto recorder = std::make_shared<test::RecordingCvStreamSession>(session, moduleStart);
+    test::SimulatedCvSession stack(20'000'000);
+    const auto& clock = stack.clock;
+    const auto& session = stack.session;
+    const auto& recorder = stack.recorder;
     auto player = LifePlayer::create(recorder, clock, std::make_shared<SeededUniformRandom>(7));
     SeededUniformRandom fill(11);
     player->load(randomBoard(fill));

@@ -4,6 +4,7 @@
 #include "core/protocol/protocol_errors.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@ using test::CvRequestKind;
 using test::ManualClock;
 using test::ScriptedCvStreamSession;
 
-QCoro::Task<void> waitFor(SharedCompletion<void> c)
-{
-    co_await c;
-}
-
 class OrbitPlayerTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -27,7 +23,10 @@ protected:
         EXPECT_FALSE(session->overlapped());
     }
 
-    void finish(SharedCompletion<void> c) { test::runTask(waitFor(std::move(c)), clock.get()); }
+    void finish(SharedCompletion<void> c)
+    {
+        test::runTask(test::waitFor(std::move(c)), clock.get());
+    }
     std::vector<test::CvRequestRecord> writes() const
     {
         return session->requestsOf(CvRequestKind::write);

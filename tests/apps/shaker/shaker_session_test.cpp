@@ -2,12 +2,9 @@
 // wraps during the run.
 
 #include "apps/shaker/shaker_player.h"
-#include "connection/simulated_module/mock_device.h"
-#include "connection/simulated_module/mock_transport.h"
-#include "core/device_session/device_session.h"
-#include "support/delayed_transport.h"
-#include "support/recording_cv_stream_session.h"
+#include "support/app/simulated_cv_session.h"
 #include "support/run_task.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +13,12 @@ namespace {
 
 constexpr int64_t twoTo32 = int64_t(1) << 32;
 
-QCoro::Task<void> waitFor(SharedCompletion<void> c)
-{
-    co_await c;
-}
-
 TEST(ShakerPlayerSession, StreamsAtFullStrengthAcrossTheClockWrap)
 {
-    auto clock = std::make_shared<test::ManualClock>();
-    auto device = std::make_shared<MockDevice>(clock);
-    const int64_t moduleStart = twoTo32 - 5'000'000;
-    auto mock = std::make_shared<MockTransport>(device, clock, moduleStart);
-    auto link = std::make_shared<test::DelayedTransport>(mock, clock, 2);
-    auto session = DeviceSession::create(link, clock);
-    test::runTask(session->confirmDeviceSession(), clock.get());
-    auto recorder = std::make_shared<test::RecordingCvStreamSession>(session, moduleStart);
+    test::SimulatedCvSession stack(5'000'000);
+    const auto& clock = stack.clock;
+    const auto& session = stack.session;
+    const auto& recorder = stack.recorder;
     int hits = 0;
     auto player = ShakerPlayer::create(
         recorder, [&hits](int mask) { hits += mask != 0 ? 1 : 0; },
@@ -57,7 +45,7 @@ TEST(ShakerPlayerSession, StreamsAtFullStrengthAcrossTheClockWrap)
     EXPECT_GT(batches, 700);
     EXPECT_GT(last, twoTo32);
     EXPECT_GT(hits, 1000);
-    test::runTask(waitFor(player->stop()), clock.get());
+    test::runTask(test::waitFor(player->stop()), clock.get());
     const auto status = test::runTask(session->readCvStreamStatus(), clock.get());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->stream.lease, 0);
