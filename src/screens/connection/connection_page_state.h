@@ -61,6 +61,8 @@ class ConnectionPageState : public QObject {
     // --- CV outputs (connection_page_cv.cpp) ---
     // The CV panel's operations for the current connection; a new connection makes a new one.
     Q_PROPERTY(vesk::CvPanelLink* cvPanelLink READ cvPanelLink NOTIFY cvPanelChanged)
+    // The configuration's MIDI input mask.
+    Q_PROPERTY(int cvEnabledInputs READ cvEnabledInputs NOTIFY textsChanged)
     // -1: none.
     Q_PROPERTY(int selectedCvOutput READ selectedCvOutput NOTIFY cvSelectionChanged)
     Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
@@ -141,6 +143,7 @@ public:
 
     // --- CV outputs (connection_page_cv.cpp) ---
     CvPanelLink* cvPanelLink() const { return _cvPanelLink; }
+    int cvEnabledInputs() const;
     int selectedCvOutput() const { return _selectedCvOutput ? int(*_selectedCvOutput) : -1; }
     int cvFocusCount() const { return _cvFocusCount; }
     // The guide the CV panel reported, while connected and of the current connection; the one

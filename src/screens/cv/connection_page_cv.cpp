@@ -105,6 +105,13 @@ void ConnectionPageState::_updateCvPanelLink()
     emit cvLearnGuideChanged();
 }
 
+int ConnectionPageState::cvEnabledInputs() const
+{
+    return _viewModel && _viewModel->deviceConfig()
+               ? static_cast<int>(_viewModel->deviceConfig()->midiInputs())
+               : 0;
+}
+
 CvLearnGuide* ConnectionPageState::activeCvLearnGuide() const
 {
     if (!_viewModel || !_viewModel->connected() || !_cvLearnGuide ||

@@ -183,6 +183,7 @@ void CvAssignmentsPanelState::setSelectedOutput(int output)
     }
     _selectedOutput = next;
     emit changed();
+    emit editorKeyChanged();
 }
 
 void CvAssignmentsPanelState::setSelectionRequest(int request)
@@ -668,6 +669,7 @@ QCoro::Task<void> CvAssignmentsPanelState::_learnBody(QPointer<CvAssignmentsPane
         co_return;
     }
     ++self->_editorGeneration;
+    emit self->editorKeyChanged();
     self->_learnOutputs = used;
     if (self->_selectedOutput != used.front()) {
         self->_select(used.front());

@@ -62,7 +62,7 @@ class CvAssignmentsPanelState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool rowClearEnabled READ rowClearEnabled NOTIFY changed)
     Q_PROPERTY(bool editorDisabled READ editorDisabled NOTIFY changed)
     // Changes with the output and each successful learn, so that the editor starts afresh.
-    Q_PROPERTY(QString editorKey READ editorKey NOTIFY changed)
+    Q_PROPERTY(QString editorKey READ editorKey NOTIFY editorKeyChanged)
     Q_PROPERTY(int sweepOutput READ sweepOutput NOTIFY changed)
     Q_PROPERTY(qreal sweepProgress READ sweepProgress NOTIFY sweepProgressChanged)
     Q_PROPERTY(bool supportsVoltageRange READ supportsVoltageRange NOTIFY changed)
@@ -138,6 +138,7 @@ signals:
     void linkChanged();
     void selectionRequestChanged();
     void sweepProgressChanged();
+    void editorKeyChanged();
     // The selected row is to be scrolled into view (after the frame).
     void scrollToSelected();
 
