@@ -125,9 +125,10 @@ QString assignmentSummary(const CvAssignment& a, int64_t enabledInputs,
 CvAssignmentsPanelState::CvAssignmentsPanelState(QObject* parent)
     : QObject(parent), _clearSweep(static_cast<int>(kCvSweepMs))
 {
-    connect(&_clearSweep, &AnimationValue::valueChanged, this, [this] {
-        emit sweepProgressChanged();
-        if (_clearSweep.value() >= 1 && !_clearSweep.isAnimating() && _sweepOutput) {
+    connect(&_clearSweep, &AnimationValue::valueChanged, this,
+            &CvAssignmentsPanelState::sweepProgressChanged);
+    connect(_clearSweep.animation(), &QAbstractAnimation::finished, this, [this] {
+        if (_sweepOutput) {
             _sweepOutput.reset();
             emit changed();
         }
