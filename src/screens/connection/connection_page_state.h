@@ -66,13 +66,13 @@ class ConnectionPageState : public QObject {
     // -1: none.
     Q_PROPERTY(int selectedCvOutput READ selectedCvOutput NOTIFY cvSelectionChanged)
     Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
-    Q_PROPERTY(vesk::CvLearnGuide* activeCvLearnGuide READ activeCvLearnGuide NOTIFY
-                   cvLearnGuideChanged)
+    Q_PROPERTY(
+        vesk::CvLearnGuide* activeCvLearnGuide READ activeCvLearnGuide NOTIFY cvLearnGuideChanged)
     Q_PROPERTY(bool cvLearnWriting READ cvLearnWriting NOTIFY cvLearnGuideChanged)
     // The 3D view's learn markers: none in the confirm phase.
     Q_PROPERTY(QVariantList cvLearnOutputs READ cvLearnOutputs NOTIFY cvLearnGuideChanged)
-    Q_PROPERTY(vesk::CvCalibrationPageState* cvCalibration READ cvCalibration NOTIFY
-                   calibrationChanged)
+    Q_PROPERTY(
+        vesk::CvCalibrationPageState* cvCalibration READ cvCalibration NOTIFY calibrationChanged)
     // The calibration page covers this page; the activity badges stop polling meanwhile.
     Q_PROPERTY(bool calibrationOpen READ calibrationOpen NOTIFY calibrationChanged)
 public:

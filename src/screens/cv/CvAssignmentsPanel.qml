@@ -293,41 +293,42 @@ Item {
                         }
                     }
 
-                    PanelTransition {
+                    // The editor folds open under its row (240 ms, none with reduced motion).
+                    Item {
                         id: editorTransition
                         objectName: "cv-editor-transition-" + (rowBlock.index + 1)
+                        readonly property bool open: rowBlock.modelData.editorShown === true
                         Layout.fillWidth: true
-                        resize: true
-                        duration: OverlayStyle.panelTransitionDuration
-                        child: rowBlock.modelData.editorShown ? editorComponent : null
+                        Layout.preferredHeight: open && editorHolder.count > 0 && editorHolder.itemAt(0)
+                                                ? editorHolder.itemAt(0).implicitHeight + 16 : 0
+                        clip: true
+                        Behavior on Layout.preferredHeight {
+                            NumberAnimation {
+                                duration: OverlayStyle.panelTransitionDuration
+                                easing.type: Easing.OutCubic
+                            }
+                        }
 
-                        Component {
-                            id: editorComponent
-                            // The key restarts the editor for a new output or a learned assignment.
-                            Item {
-                                implicitHeight: editorHolder.implicitHeight
-                                Repeater {
-                                    id: editorHolder
-                                    readonly property real implicitHeight: count > 0 && itemAt(0) ? itemAt(0).implicitHeight + 16 : 0
-                                    model: [panelState.editorKey]
-                                    delegate: CvEditor {
-                                        objectName: "cv-editor"
-                                        x: 16
-                                        y: 4
-                                        width: editorTransition.width - 32
-                                        assignment: {
-                                            rowBlock.modelData;
-                                            return panelState.assignmentAt(rowBlock.index);
-                                        }
-                                        link: panelState.editorLink(rowBlock.index)
-                                        enabledInputs: root.enabledInputs
-                                        disabled: panelState.editorDisabled
-                                        supportsVoltageRange: panelState.supportsVoltageRange
-                                        supportsVoiceAllocation: panelState.supportsVoiceAllocation
-                                        supportsPolyAftertouchVoices: panelState.supportsPolyAftertouchVoices
-                                        supportsCvClock: panelState.supportsCvClock
-                                    }
+                        // The key restarts the editor for a new output or a learned assignment.
+                        Repeater {
+                            id: editorHolder
+                            model: editorTransition.open ? [panelState.editorKey] : []
+                            delegate: CvEditor {
+                                objectName: "cv-editor"
+                                x: 16
+                                y: 4
+                                width: editorTransition.width - 32
+                                assignment: {
+                                    rowBlock.modelData;
+                                    return panelState.assignmentAt(rowBlock.index);
                                 }
+                                link: panelState.editorLink(rowBlock.index)
+                                enabledInputs: root.enabledInputs
+                                disabled: panelState.editorDisabled
+                                supportsVoltageRange: panelState.supportsVoltageRange
+                                supportsVoiceAllocation: panelState.supportsVoiceAllocation
+                                supportsPolyAftertouchVoices: panelState.supportsPolyAftertouchVoices
+                                supportsCvClock: panelState.supportsCvClock
                             }
                         }
                     }

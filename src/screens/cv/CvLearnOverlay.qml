@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Vesk
@@ -62,32 +60,25 @@ Item {
         actions: [
             Repeater {
                 model: overlay.guide ? overlay.guide.buttons : []
-                delegate: Loader {
-                    id: buttonLoader
+                delegate: Button {
                     required property var modelData
-                    sourceComponent: modelData.kind === "filled" ? filledButton : textButton
-
-                    Component {
-                        id: filledButton
-                        ActionButton {
-                            objectName: buttonLoader.modelData.name
-                            text: buttonLoader.modelData.label
-                            onClicked: overlay.run(buttonLoader.modelData.action)
-                        }
-                    }
-                    Component {
-                        id: textButton
-                        Button {
-                            objectName: buttonLoader.modelData.name
-                            flat: true
-                            text: buttonLoader.modelData.label
-                            font: Theme.labelLarge.font
-                            onClicked: overlay.run(buttonLoader.modelData.action)
-                        }
-                    }
+                    objectName: modelData.name
+                    text: modelData.label
+                    flat: modelData.kind !== "filled"
+                    highlighted: modelData.kind === "filled"
+                    font: Theme.labelLarge.font
+                    onClicked: modelData.guide.run(modelData.action)
                 }
             }
         ]
+    }
+
+    // The content's loader lies outside this scope: the detail is bound onto it from here.
+    Binding {
+        target: prompt.contentItem
+        property: "text"
+        value: overlay.guide ? overlay.guide.detail : ""
+        when: prompt.contentItem !== null
     }
 
     Component {
@@ -95,7 +86,6 @@ Item {
         ThemeText {
             objectName: "cv-learn-detail"
             width: Math.min(parent ? parent.width : 360, CvLearnOverlayLayout.detailMaxWidth)
-            text: overlay.guide ? overlay.guide.detail : ""
             textStyle: Theme.bodyMedium
             wrapMode: Text.Wrap
         }

@@ -58,7 +58,8 @@ QString clockRatioText(int64_t parameter)
 QString inputName(const CvAssignment& a, int64_t enabledInputs)
 {
     const int64_t active = a.inputs & enabledInputs;
-    for (const auto& [bit, name] : {std::pair{2, "USB"}, std::pair{4, "TRS"}, std::pair{1, "BLE"}}) {
+    for (const auto& [bit, name] :
+         {std::pair{2, "USB"}, std::pair{4, "TRS"}, std::pair{1, "BLE"}}) {
         if (active & bit) {
             return QString::fromLatin1(name);
         }
@@ -145,9 +146,9 @@ void CvAssignmentsPanelState::setLink(CvPanelLink* link)
     _link = link;
     _hidePreference = link ? link->operations().hideGuide : nullptr;
     if (!_hidePreference) {
-        _hidePreference = GuidePreference::create(
-            QString::fromLatin1(GuidePreference::cvMidiLearnHideGuide),
-            PlatformServices::preferenceStore());
+        _hidePreference =
+            GuidePreference::create(QString::fromLatin1(GuidePreference::cvMidiLearnHideGuide),
+                                    PlatformServices::preferenceStore());
     }
     emit linkChanged();
     emit changed();
@@ -427,7 +428,8 @@ QCoro::Task<void> CvAssignmentsPanelState::_writeAssignment(QPointer<CvAssignmen
     if (!self || !self->_link || self->_clearingOutput == output) {
         co_return;
     }
-    co_await _runBusy(self, self->_ops().setAssignment(output, std::move(assignment), std::nullopt));
+    co_await _runBusy(self,
+                      self->_ops().setAssignment(output, std::move(assignment), std::nullopt));
 }
 
 void CvAssignmentsPanelState::clearOutput(int output)

@@ -161,8 +161,8 @@ private:
     static QCoro::Task<void> _clearOutputBody(QPointer<CvAssignmentsPanelState> self,
                                               int64_t output);
     static QCoro::Task<void> _clearAllBody(QPointer<CvAssignmentsPanelState> self);
-    static QCoro::Task<void> _startLearnBody(QPointer<CvAssignmentsPanelState> self,
-                                             int64_t token, bool showGuideAgain);
+    static QCoro::Task<void> _startLearnBody(QPointer<CvAssignmentsPanelState> self, int64_t token,
+                                             bool showGuideAgain);
     static QCoro::Task<void> _learnBody(QPointer<CvAssignmentsPanelState> self, int64_t output,
                                         int64_t token);
     static QCoro::Task<void> _markHidden(std::shared_ptr<GuidePreference> preference);

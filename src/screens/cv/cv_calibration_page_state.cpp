@@ -195,9 +195,8 @@ QCoro::Task<void> CvCalibrationPageState::_runBody(QPointer<CvCalibrationPageSta
                                                    CvCalibrationAction action,
                                                    std::optional<int64_t> measuredMv)
 {
-    const std::optional<int64_t> step = action == CvCalibrationAction::measure
-                                            ? std::optional<int64_t>(self->_step)
-                                            : std::nullopt;
+    const std::optional<int64_t> step =
+        action == CvCalibrationAction::measure ? std::optional<int64_t>(self->_step) : std::nullopt;
     std::shared_ptr<DeviceSession> session = self->_session;
     std::optional<CvCalibrationProgress> progress;
     std::exception_ptr failure;

@@ -41,6 +41,7 @@ QVariantList CvLearnGuide::buttonList() const
             {QStringLiteral("label"), button.label},
             {QStringLiteral("action"), action},
             {QStringLiteral("name"), QStringLiteral("cv-learn-") + action},
+            {QStringLiteral("guide"), QVariant::fromValue(const_cast<CvLearnGuide*>(this))},
         });
     }
     return list;
@@ -65,6 +66,17 @@ void CvLearnGuide::hide()
 {
     if (auto action = _actions.hide) {
         action();
+    }
+}
+
+void CvLearnGuide::run(const QString& action)
+{
+    if (action == QLatin1String("primary")) {
+        primary();
+    } else if (action == QLatin1String("cancel")) {
+        cancel();
+    } else if (action == QLatin1String("hide")) {
+        hide();
     }
 }
 
@@ -169,9 +181,7 @@ QString cvStickPairDetail(const std::vector<int64_t>& outputs)
     if (outputs.empty()) {
         return {};
     }
-    return QStringLiteral("X → CV %1 · Y → CV %2")
-        .arg(outputs.front() + 1)
-        .arg(outputs.back() + 1);
+    return QStringLiteral("X → CV %1 · Y → CV %2").arg(outputs.front() + 1).arg(outputs.back() + 1);
 }
 
 QString cvChordDetail(const std::vector<int64_t>& outputs)

@@ -40,7 +40,7 @@ class CvLearnGuide : public QObject {
     Q_PROPERTY(QString detail READ detailText CONSTANT)
     Q_PROPERTY(QVariantList outputs READ outputList CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
-    // {kind: "text" | "filled", label, action: "hide" | "cancel" | "primary", name}.
+    // {kind: "text" | "filled", label, action: "hide" | "cancel" | "primary", name, guide}.
     Q_PROPERTY(QVariantList buttons READ buttonList CONSTANT)
 
 public:
@@ -66,6 +66,8 @@ public:
     Q_INVOKABLE void primary();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void hide();
+    // "primary", "cancel" or "hide".
+    Q_INVOKABLE void run(const QString& action);
 
 private:
     CvLearnPhase _phase;
@@ -111,8 +113,7 @@ public:
     // A list of rects.
     Q_INVOKABLE static QVariantList barriers(int phase, const QRectF& stage, const QRectF& panel,
                                              qreal width, qreal height);
-    Q_INVOKABLE static QRectF promptArea(int phase, const QRectF& panel, qreal width,
-                                         qreal height);
+    Q_INVOKABLE static QRectF promptArea(int phase, const QRectF& panel, qreal width, qreal height);
 
 private:
     CvLearnOverlayLayout() = default;

@@ -119,10 +119,7 @@ protected:
         fake.guide()->primary();
         ASSERT_EQ(state->phase(), CvLearnPhase::pick);
     }
-    void hideGuide()
-    {
-        runTaskHide();
-    }
+    void hideGuide() { runTaskHide(); }
     void runTaskHide()
     {
         auto preference = link->operations().hideGuide;
@@ -257,8 +254,8 @@ TEST_F(CvPanelStateTest, FailedClearsReportInASnackBar)
     EXPECT_EQ(fake.snacks[0],
               QStringLiteral("Could not clear CV 1. Device busy. Disconnect other clients or try "
                              "later."));
-    EXPECT_EQ(fake.snacks[1], QStringLiteral("Could not clear all CV assignments. ") +
-                                  userErrorText(lost));
+    EXPECT_EQ(fake.snacks[1],
+              QStringLiteral("Could not clear all CV assignments. ") + userErrorText(lost));
     EXPECT_EQ(state->clearingOutput(), std::nullopt);
 }
 
@@ -326,8 +323,7 @@ TEST_F(CvPanelStateTest, AChordReportsTheVoicesActuallyPlaced)
     fake.learns.back().result.complete(chord);
     drainEvents();
     ASSERT_EQ(fake.groups.size(), 1u);
-    fake.groups.back().result.complete(
-        CvPlacementResult{eightUnassigned(), {0, 1, 2, 3, 4, 5}});
+    fake.groups.back().result.complete(CvPlacementResult{eightUnassigned(), {0, 1, 2, 3, 4, 5}});
     drainEvents();
     EXPECT_EQ(fake.guide()->detail(), QStringLiteral("3 voices · Pitch and Gate on CV 1–6"));
     EXPECT_EQ(fake.guide()->title(), QStringLiteral("MIDI Note received."));
@@ -341,7 +337,8 @@ TEST_F(CvPanelStateTest, NoRoomForAGroupEndsTheLearn)
         Assignments learned;
         const char* snack;
     } cases[] = {
-        {"stick pair", {gamepad(CvEvent::hidStick, 48), gamepad(CvEvent::hidStick, 49)},
+        {"stick pair",
+         {gamepad(CvEvent::hidStick, 48), gamepad(CvEvent::hidStick, 49)},
          "No free CV OUT for the Y axis."},
         {"chord", {make(CvEvent::notePitch), make(CvEvent::noteGate)}, "No free Pitch/Gate pair."},
     };

@@ -16,8 +16,8 @@ TEST(CvCalibrationReadingTest, ParsesSignedVolts)
         const char* text;
         std::optional<int64_t> mv;
     } cases[] = {
-        {"-5,02", -5020}, {" 4.9996 ", 5000}, {"\u22124.9", -4900}, {"6", 6000},
-        {"-6.0", -6000},  {"0.0005", 1},      {"-0.0005", -1},      {"6.5", std::nullopt},
+        {"-5,02", -5020},   {" 4.9996 ", 5000},    {"\u22124.9", -4900},  {"6", 6000},
+        {"-6.0", -6000},    {"0.0005", 1},         {"-0.0005", -1},       {"6.5", std::nullopt},
         {"", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,11 @@ protected:
         });
         state = std::make_unique<CvCalibrationPageState>(session);
     }
-    void settle() { clock->advance(0); drainEvents(); }
+    void settle()
+    {
+        clock->advance(0);
+        drainEvents();
+    }
 
     std::vector<PayloadMap> requests;
     int64_t moduleStep = 0;

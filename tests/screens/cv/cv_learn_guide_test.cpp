@@ -45,13 +45,13 @@ TEST(CvLearnGuideTest, ButtonsByPhase)
     for (CvLearnPhase phase : {CvLearnPhase::pick, CvLearnPhase::prepare, CvLearnPhase::listen}) {
         EXPECT_EQ(cvLearnButtons(phase), (std::vector<CvLearnButton>{stop}));
     }
-    EXPECT_EQ(cvLearnButtons(CvLearnPhase::result),
-              (std::vector<CvLearnButton>{
-                  {Kind::filled, QStringLiteral("Continue"), Action::primary}}));
-    EXPECT_EQ(cvLearnButtons(CvLearnPhase::ready),
-              (std::vector<CvLearnButton>{
-                  {Kind::text, QStringLiteral("Don't show again"), Action::hide},
-                  {Kind::filled, QStringLiteral("Got it"), Action::primary}}));
+    EXPECT_EQ(
+        cvLearnButtons(CvLearnPhase::result),
+        (std::vector<CvLearnButton>{{Kind::filled, QStringLiteral("Continue"), Action::primary}}));
+    EXPECT_EQ(
+        cvLearnButtons(CvLearnPhase::ready),
+        (std::vector<CvLearnButton>{{Kind::text, QStringLiteral("Don't show again"), Action::hide},
+                                    {Kind::filled, QStringLiteral("Got it"), Action::primary}}));
 }
 
 TEST(CvLearnGuideTest, BarriersLeaveTheStageOpen)
