@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vesk
@@ -15,6 +17,15 @@ Item {
     // The desktop has no user text scale.
     readonly property real textScale: 1
     readonly property bool wide: connectionState.appBarWide(width, textScale)
+    readonly property CvLearnGuide cvGuide: connectionState.activeCvLearnGuide
+    readonly property bool cvLearnBlocking: cvGuide !== null && !connectionState.cvLearnWriting
+
+    // A refused back: a running CV learn is cancelled.
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
+                && connectionState.cancelCvLearnOnBack())
+            event.accepted = true;
+    }
 
     ConnectionPageState {
         id: connectionState
@@ -88,8 +99,8 @@ Item {
                 opacity: progress
                 scale: progress
                 visible: progress > 0
-                enabled: progress > 0 && page.connected
-                Accessible.ignored: progress === 0
+                enabled: progress > 0 && page.connected && page.cvGuide === null
+                Accessible.ignored: progress === 0 || page.cvGuide !== null
 
                 Item {
                     id: badge
@@ -212,14 +223,45 @@ Item {
                 wide: body.wide
             }
 
-            // The management panel's place: an empty placeholder.
+            // The management panel's place; until the panel lands it holds the CV section.
             Item {
+                id: managementView
                 objectName: "management-view"
                 x: body.content.x
                 y: body.content.y
                 width: body.content.width
                 height: body.content.height
                 visible: page.connected
+                enabled: page.cvGuide === null
+                Accessible.ignored: page.cvGuide !== null
+
+                // One panel per connection: a new link makes a fresh one.
+                Repeater {
+                    model: connectionState.cvPanelLink ? [connectionState.cvPanelLink] : []
+                    delegate: CvAssignmentsPanel {
+                        required property CvPanelLink modelData
+                        anchors.fill: parent
+                        link: modelData
+                        enabledInputs: connectionState.cvEnabledInputs
+                        selectedOutput: connectionState.selectedCvOutput
+                        selectionRequest: connectionState.cvFocusCount
+                    }
+                }
+            }
+
+            PanelTransition {
+                objectName: "cv-learn-overlay-transition"
+                anchors.fill: parent
+                child: page.cvLearnBlocking ? learnOverlay : null
+
+                Component {
+                    id: learnOverlay
+                    CvLearnOverlay {
+                        guide: page.cvGuide
+                        stageRect: body.connectedStage
+                        panelRect: body.content
+                    }
+                }
             }
         }
 
@@ -274,6 +316,64 @@ Item {
                     font: Theme.labelLarge.font
                     onClicked: connectionState.openPrivacyPolicy()
                 }
+            }
+        }
+    }
+
+    // Over the app bar while a CV learn guide shows: its actions are out of reach.
+    PanelTransition {
+        objectName: "cv-learn-app-bar-strip"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: appBar.height
+        child: page.cvLearnBlocking ? appBarBarrier : null
+
+        Component {
+            id: appBarBarrier
+            Rectangle {
+                objectName: "cv-learn-app-bar-barrier"
+                color: OverlayStyle.modalBarrierColor
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "cv-learn-write-screen"
+        anchors.fill: parent
+        visible: connectionState.cvLearnWriting
+        color: OverlayStyle.modalScrimColor
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+        RefreshIndicatorDots {
+            objectName: "cv-learn-write-dots"
+            anchors.centerIn: parent
+            loading: parent.visible
+            label: "Writing CV assignments"
+        }
+    }
+
+    Item {
+        objectName: "cv-calibration-layer"
+        anchors.fill: parent
+        visible: connectionState.calibrationOpen
+
+        Repeater {
+            model: connectionState.cvCalibration ? [connectionState.cvCalibration] : []
+            delegate: CvCalibrationPage {
+                required property CvCalibrationPageState modelData
+                anchors.fill: parent
+                pageState: modelData
             }
         }
     }

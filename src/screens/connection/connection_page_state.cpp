@@ -45,6 +45,7 @@ void ConnectionPageState::setViewModel(ConnectionViewModel* viewModel)
                             &ConnectionPageState::_onConnectionChanged);
     }
     _listedDevices = viewModel ? viewModel->deviceIds() : QStringList();
+    _updateCvPanelLink();
     emit viewModelChanged();
     emit textsChanged();
     emit devicesChanged();
@@ -298,6 +299,7 @@ QString ConnectionPageState::optionKey(Option option) const
 void ConnectionPageState::_onConnectionChanged()
 {
     emit textsChanged();
+    _updateCvPanelLink();
     if (!_viewModel) {
         return;
     }

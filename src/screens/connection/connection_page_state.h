@@ -10,6 +10,9 @@
 #include "screens/connection/connection_status_messages.h"
 #include "screens/connection/panel_control.h"
 #include "screens/connection/status_snack_bar.h"
+#include "screens/cv/cv_calibration_page_state.h"
+#include "screens/cv/cv_learn_guide.h"
+#include "screens/cv/cv_panel_link.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +58,23 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
     // Opens app pages over this page; the root's stack view follows it.
     Q_PROPERTY(vesk::AppNavigator* appNavigator READ appNavigator CONSTANT)
+    // --- CV outputs (connection_page_cv.cpp) ---
+    // The CV panel's operations for the current connection; a new connection makes a new one.
+    Q_PROPERTY(vesk::CvPanelLink* cvPanelLink READ cvPanelLink NOTIFY cvPanelChanged)
+    // The configuration's MIDI input mask.
+    Q_PROPERTY(int cvEnabledInputs READ cvEnabledInputs NOTIFY textsChanged)
+    // -1: none.
+    Q_PROPERTY(int selectedCvOutput READ selectedCvOutput NOTIFY cvSelectionChanged)
+    Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
+    Q_PROPERTY(
+        vesk::CvLearnGuide* activeCvLearnGuide READ activeCvLearnGuide NOTIFY cvLearnGuideChanged)
+    Q_PROPERTY(bool cvLearnWriting READ cvLearnWriting NOTIFY cvLearnGuideChanged)
+    // The 3D view's learn markers: none in the confirm phase.
+    Q_PROPERTY(QVariantList cvLearnOutputs READ cvLearnOutputs NOTIFY cvLearnGuideChanged)
+    Q_PROPERTY(
+        vesk::CvCalibrationPageState* cvCalibration READ cvCalibration NOTIFY calibrationChanged)
+    // The calibration page covers this page; the activity badges stop polling meanwhile.
+    Q_PROPERTY(bool calibrationOpen READ calibrationOpen NOTIFY calibrationChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -121,7 +141,43 @@ public:
     // draft; false without a connected module.
     Q_INVOKABLE bool openApp(const QString& name);
 
+    // --- CV outputs (connection_page_cv.cpp) ---
+    CvPanelLink* cvPanelLink() const { return _cvPanelLink; }
+    int cvEnabledInputs() const;
+    int selectedCvOutput() const { return _selectedCvOutput ? int(*_selectedCvOutput) : -1; }
+    int cvFocusCount() const { return _cvFocusCount; }
+    // The guide the CV panel reported, while connected and of the current connection; the one
+    // question every part asks of a running CV learn.
+    CvLearnGuide* activeCvLearnGuide() const;
+    bool cvLearnWriting() const;
+    QVariantList cvLearnOutputs() const;
+    CvCalibrationPageState* cvCalibration() const { return _cvCalibration; }
+    bool calibrationOpen() const { return _cvCalibration != nullptr; }
+    // The panel's own selection (an output, or -1 for none); the 3D view frames that jack.
+    Q_INVOKABLE void selectCvOutput(int output);
+    // A selection from outside the panel (a CV jack on the model, a settings link).
+    Q_INVOKABLE void showCvOutput(int output);
+    // The tutorial's inspectControl for a CV jack: nothing while a learn runs outside `pick`.
+    Q_INVOKABLE void inspectCvJack(int output);
+    // The calibration page over the connected session; false without one.
+    Q_INVOKABLE bool openCvCalibration();
+    Q_INVOKABLE void closeCvCalibration();
+    // A back gesture refused by the page: true when it cancelled the CV learn.
+    Q_INVOKABLE bool cancelCvLearnOnBack();
+    // The panel's guide changed.
+    void setCvLearnGuide(CvLearnGuide* guide);
+    // The 3D view's close-up target; none without a view.
+    void setZoomedOutputQuery(std::function<std::optional<int64_t>()> query);
+
 signals:
+    void cvPanelChanged();
+    void cvSelectionChanged();
+    void cvLearnGuideChanged();
+    void calibrationChanged();
+    // Asks the 3D view to highlight a CV port, and to turn back to its overview.
+    void focusCvOutput(int output);
+    void cvOverviewRequested();
+
     void viewModelChanged();
     void startupChanged();
     void textsChanged();
@@ -144,6 +200,18 @@ private:
     QStringList _listedDevices;
     AppDrafts _appDrafts;
     AppNavigator _appNavigator;
+
+    // --- CV outputs ---
+    void _updateCvPanelLink();
+    CvPanelOperations _cvPanelOperations();
+    QPointer<CvPanelLink> _cvPanelLink;
+    int64_t _cvPanelGeneration = -1;
+    std::optional<int64_t> _selectedCvOutput;
+    int _cvFocusCount = 0;
+    QPointer<CvLearnGuide> _cvLearnGuide;
+    int64_t _cvLearnGeneration = -1;
+    std::function<std::optional<int64_t>()> _zoomedOutput;
+    QPointer<CvCalibrationPageState> _cvCalibration;
 };
 
 } // namespace vesk

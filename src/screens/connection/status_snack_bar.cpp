@@ -18,14 +18,15 @@ void StatusSnackBar::setClock(std::shared_ptr<Clock> clock)
     _clock = std::move(clock);
 }
 
-void StatusSnackBar::show(const QString& text, bool aboveFooter, bool replaceCurrent)
+void StatusSnackBar::show(const QString& text, bool aboveFooter, bool replaceCurrent,
+                          std::optional<int64_t> durationMs)
 {
     // After the current turn, so a message raised while the page rebuilds lands on the new page;
     // gone with the page, it shows nothing.
     QPointer<StatusSnackBar> guard(this);
-    QTimer::singleShot(0, this, [guard, text, aboveFooter, replaceCurrent] {
+    QTimer::singleShot(0, this, [guard, text, aboveFooter, replaceCurrent, durationMs] {
         if (guard) {
-            guard->present(Entry{text, aboveFooter}, aboveFooter || replaceCurrent);
+            guard->present(Entry{text, aboveFooter, durationMs}, aboveFooter || replaceCurrent);
         }
     });
 }
@@ -61,7 +62,7 @@ void StatusSnackBar::showNext()
     _current = std::move(_queue.front());
     _queue.pop_front();
     QPointer<StatusSnackBar> guard(this);
-    _timer = _clock->startTimer(_durationMs, [guard] {
+    _timer = _clock->startTimer(_current->durationMs.value_or(_durationMs), [guard] {
         if (guard) {
             guard->_timer.reset();
             guard->hideCurrent();

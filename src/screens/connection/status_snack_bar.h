@@ -33,8 +33,10 @@ public:
     // How long each message stays; later messages only.
     void setDurationMs(int64_t ms) { _durationMs = ms; }
 
-    // Shows the message after the current event-loop turn.
-    void show(const QString& text, bool aboveFooter = false, bool replaceCurrent = false);
+    // Shows the message after the current event-loop turn; a given duration holds for this
+    // message alone.
+    void show(const QString& text, bool aboveFooter = false, bool replaceCurrent = false,
+              std::optional<int64_t> durationMs = std::nullopt);
     Q_INVOKABLE void hideCurrent();
 
     bool shown() const { return _current.has_value(); }
@@ -49,6 +51,7 @@ private:
     struct Entry {
         QString text;
         bool aboveFooter = false;
+        std::optional<int64_t> durationMs;
     };
     void present(Entry entry, bool hideFirst);
     void showNext();
