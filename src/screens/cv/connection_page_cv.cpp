@@ -4,7 +4,7 @@
 
 #include "screens/connection/connection_page_state.h"
 
-#include "core/errors.h"
+#include "platform/errors.h"
 #include "platform/services/platform_services.h"
 #include "ui/guide_preference.h"
 

@@ -1,6 +1,6 @@
 #include "screens/cv/cv_assignments_panel_state.h"
 
-#include "connection/features/connection/view_models/error_text.h"
+#include "connection/view_models/error_text.h"
 #include "platform/async/detached.h"
 #include "platform/motion/reduced_motion.h"
 #include "platform/services/platform_services.h"

@@ -1,8 +1,8 @@
 #include "screens/cv/cv_calibration_page_state.h"
 
-#include "connection/features/connection/view_models/error_text.h"
+#include "connection/view_models/error_text.h"
 #include "core/device_session/device_session.h"
-#include "core/errors.h"
+#include "core/protocol/protocol_errors.h"
 #include "platform/async/detached.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // capability queries, and the page's callbacks (guide, selection, overview, snack bar). The page
 // fills one per connection; tests fill it with fakes.
 
-#include "connection/features/cv_learn/cv_learn.h"
+#include "connection/cv_learn/cv_learn.h"
 #include "core/models/cv_assignment.h"
 #include "platform/async/clock.h"
 

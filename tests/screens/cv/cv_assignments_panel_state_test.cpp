@@ -3,8 +3,8 @@
 
 #include "screens/cv/cv_panel_fakes.h"
 
-#include "connection/features/connection/view_models/error_text.h"
-#include "core/errors.h"
+#include "connection/view_models/error_text.h"
+#include "core/protocol/protocol_errors.h"
 #include "platform/motion/reduced_motion.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // until the test completes or fails it; the page's callbacks are recorded, and a selection is
 // handed back to the panel as the page does.
 
-#include "core/errors.h"
 #include "platform/async/shared_completion.h"
+#include "platform/errors.h"
 #include "platform/preferences/memory_preference_store.h"
 #include "screens/cv/cv_assignments_panel_state.h"
 #include "screens/cv/cv_learn_guide.h"
