@@ -35,7 +35,12 @@ set(VESK_ICON_FILES
     "schedule=filled/schedule.svg"
     "menu_book=filled/menu_book.svg"
     "arrow_back=filled/arrow_back.svg"
-    "chevron_right=filled/chevron_right.svg")
+    "chevron_right=filled/chevron_right.svg"
+    "settings=outlined/settings.svg"
+    "help_outline=outlined/help_outline.svg"
+    "close=filled/close.svg"
+    "arrow_forward=filled/arrow_forward.svg"
+    "arrow_downward=filled/arrow_downward.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

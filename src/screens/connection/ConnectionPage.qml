@@ -103,8 +103,11 @@ Item {
                     HoverHandler {
                         id: badgeHover
                     }
-                    ToolTip.visible: badgeHover.hovered
-                    ToolTip.text: connectionState.badgeTooltip
+                    InterfaceToolTip {
+                        visible: badgeHover.hovered
+                        text: connectionState.badgeTooltip
+                        delay: 0
+                    }
 
                     Row {
                         id: badgeRow
@@ -142,13 +145,17 @@ Item {
                 }
 
                 ToolButton {
+                    id: disconnectIcon
                     objectName: "disconnectIcon"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !page.wide
                     enabled: !page.viewModel.busy
                     Accessible.name: "Disconnect"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Disconnect"
+                    InterfaceToolTip {
+                        visible: disconnectIcon.hovered
+                        text: "Disconnect"
+                        delay: 0
+                    }
                     onClicked: connectionState.disconnect()
 
                     contentItem: Item {
@@ -212,7 +219,6 @@ Item {
                 wide: body.wide
             }
 
-            // The management panel's place: an empty placeholder.
             Item {
                 objectName: "management-view"
                 x: body.content.x
@@ -220,6 +226,13 @@ Item {
                 width: body.content.width
                 height: body.content.height
                 visible: page.connected
+
+                ManagementPanel {
+                    anchors.fill: parent
+                    pageState: connectionState
+                    viewModel: page.viewModel
+                    wide: body.wide
+                }
             }
         }
 
@@ -286,6 +299,11 @@ Item {
         Behavior on opacity {
             NumberAnimation { duration: Theme.shortDuration }
         }
+    }
+
+    MidiSignalFlowDialog {
+        anchors.fill: parent
+        pageState: connectionState
     }
 
     StatusSnackBarView {

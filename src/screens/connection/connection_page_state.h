@@ -7,12 +7,18 @@
 #include "connection/features/connection/view_models/connection_view_model.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
+#include "screens/connection/ble_midi_settings.h"
 #include "screens/connection/connection_status_messages.h"
+#include "screens/connection/device_section.h"
+#include "screens/connection/management_panel.h"
+#include "screens/connection/midi_section.h"
 #include "screens/connection/panel_control.h"
 #include "screens/connection/status_snack_bar.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -55,6 +61,25 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
     // Opens app pages over this page; the root's stack view follows it.
     Q_PROPERTY(vesk::AppNavigator* appNavigator READ appNavigator CONSTANT)
+    // Management panel: the shown section by name ("midi"), the block the last switch asked
+    // for (empty for none), and the decisions of its parts.
+    Q_PROPERTY(QString selectedSection READ selectedSectionName NOTIFY sectionChanged)
+    Q_PROPERTY(QString pendingAnchor READ pendingAnchorName NOTIFY sectionChanged)
+    // The navigation's buttons: name, label, key ("settings-presets") and selected.
+    Q_PROPERTY(QVariantList settingsSections READ settingsSectionRows NOTIFY sectionChanged)
+    // For the CV panel: the output a switch asked it to focus (-1 none), a count that moves with
+    // every such request, and the output chosen in it (-1 none).
+    Q_PROPERTY(int focusCvOutput READ focusCvOutputValue NOTIFY sectionChanged)
+    Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY sectionChanged)
+    Q_PROPERTY(int selectedCvOutput READ selectedCvOutputValue NOTIFY cvSelectionChanged)
+    Q_PROPERTY(bool deletingPreset READ deletingPreset NOTIFY deletingPresetChanged)
+    Q_PROPERTY(vesk::ManagementPanelModel* managementPanel READ managementPanel CONSTANT)
+    Q_PROPERTY(vesk::MidiSectionModel* midiSection READ midiSection CONSTANT)
+    Q_PROPERTY(vesk::DeviceSectionModel* deviceSection READ deviceSection CONSTANT)
+    Q_PROPERTY(vesk::BleMidiSettingsModel* bleMidiSettings READ bleMidiSettings CONSTANT)
+    // The signal-flow dialog and the texts copied when it opened.
+    Q_PROPERTY(bool signalFlowOpen READ signalFlowOpen NOTIFY signalFlowChanged)
+    Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -121,14 +146,66 @@ public:
     // draft; false without a connected module.
     Q_INVOKABLE bool openApp(const QString& name);
 
+    // --- Management panel ---
+    ManagementPanelModel* managementPanel() { return &_managementPanel; }
+    MidiSectionModel* midiSection() { return &_midiSection; }
+    DeviceSectionModel* deviceSection() { return &_deviceSection; }
+    BleMidiSettingsModel* bleMidiSettings() { return &_bleMidiSettings; }
+    SettingsSection selectedSection() const { return _selectedSection; }
+    QString selectedSectionName() const { return settingsSectionName(_selectedSection); }
+    const std::optional<SettingsAnchor>& pendingAnchor() const { return _pendingAnchor; }
+    QString pendingAnchorName() const;
+    QVariantList settingsSectionRows() const;
+    const std::optional<int>& focusCvOutput() const { return _focusCvOutput; }
+    int focusCvOutputValue() const { return _focusCvOutput.value_or(-1); }
+    int cvFocusCount() const { return _cvFocusCount; }
+    const std::optional<int>& selectedCvOutput() const { return _selectedCvOutput; }
+    int selectedCvOutputValue() const { return _selectedCvOutput.value_or(-1); }
+    const QMap<SettingsSection, qreal>& sectionOffsets() const { return _sectionOffsets; }
+    bool deletingPreset() const { return _deletingPreset; }
+
+    // Switches the section and, after the next frame, brings `anchor` into view or restores
+    // the section's scroll offset; with a CV output the CV panel focuses it instead.
+    void showSettingsSection(SettingsSection section,
+                             std::optional<SettingsAnchor> anchor = std::nullopt,
+                             std::optional<int> cvOutput = std::nullopt);
+    // The QML form: names as in selectedSection, an empty anchor and a negative output for none.
+    Q_INVOKABLE void showSettingsSection(const QString& section, const QString& anchor = {},
+                                         int cvOutput = -1);
+    // The settings list (a Flickable) the section switches scroll; null detaches it.
+    Q_INVOKABLE void attachSettingsScroll(QQuickItem* flickable);
+    // The CV panel reports the output chosen in it (-1 none).
+    Q_INVOKABLE void selectCvOutput(int output);
+    Q_INVOKABLE void openSignalFlow();
+    Q_INVOKABLE void closeSignalFlow();
+    bool signalFlowOpen() const { return _signalFlowOpen; }
+    QVariantMap signalFlow() const { return _signalFlow; }
+
+    // Page actions of flows built later (the presets, Wi-Fi setup, USB role, calibration,
+    // update and tutorial flows); until then they do nothing.
+    Q_INVOKABLE void savePreset();
+    Q_INVOKABLE void wifi();
+    Q_INVOKABLE void confirmUsbRole(qint64 role);
+    Q_INVOKABLE void openCvCalibration();
+    Q_INVOKABLE void checkRelease();
+    Q_INVOKABLE void showTutorial();
+
 signals:
     void viewModelChanged();
+    void sectionChanged();
+    void cvSelectionChanged();
+    void deletingPresetChanged();
+    void signalFlowChanged();
     void startupChanged();
     void textsChanged();
     void devicesChanged();
 
 private:
     void _onConnectionChanged();
+    void _updatePanel();
+    // Back to the MIDI section at the top, with no scroll memory, anchor or CV focus.
+    void _resetPanel();
+    void _scrollStep(SettingsSection section, std::optional<SettingsAnchor> anchor, bool changed);
     static QCoro::Task<void> _select(QPointer<ConnectionPageState> page,
                                      QPointer<ConnectionViewModel> viewModel,
                                      std::optional<ConnectionMethod> method);
@@ -144,6 +221,21 @@ private:
     QStringList _listedDevices;
     AppDrafts _appDrafts;
     AppNavigator _appNavigator;
+
+    ManagementPanelModel _managementPanel;
+    MidiSectionModel _midiSection;
+    DeviceSectionModel _deviceSection;
+    BleMidiSettingsModel _bleMidiSettings;
+    SettingsSection _selectedSection = SettingsSection::midi;
+    std::optional<SettingsAnchor> _pendingAnchor;
+    std::optional<int> _focusCvOutput;
+    int _cvFocusCount = 0;
+    std::optional<int> _selectedCvOutput;
+    QMap<SettingsSection, qreal> _sectionOffsets;
+    QPointer<QQuickItem> _settingsScroll;
+    bool _deletingPreset = false;
+    bool _signalFlowOpen = false;
+    QVariantMap _signalFlow;
 };
 
 } // namespace vesk
