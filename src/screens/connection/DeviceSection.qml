@@ -39,14 +39,13 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: deviceRoot.model.wifiShown
         title: "WI-FI"
-        Flow {
+        RowLayout {
             Layout.fillWidth: true
             spacing: 8
             ThemeText {
                 objectName: "wifi-status"
-                height: 40
-                width: Math.max(implicitWidth, parent.width - wifiButtons.implicitWidth - 8)
-                verticalAlignment: Text.AlignVCenter
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 text: deviceRoot.model.wifiStatus
                 textStyle: Theme.bodyLarge
             }

@@ -26,39 +26,67 @@ Rectangle {
         width: panelRoot.wide ? 100 : panelRoot.width
         height: panelRoot.wide ? panelRoot.height : narrowRow.implicitHeight + 12
 
-        // Narrow: one centred, wrapping row; a Flow centres nothing, so it is only as wide as
-        // its buttons.
-        Flow {
+        // Narrow: one centred row. Both forms are always built (a layout kept stale pointers
+        // to the items of a repeater it had lost); only the shown one carries the keys.
+        Row {
             id: narrowRow
-            readonly property real naturalWidth: {
-                let total = 0;
-                for (let i = 0; i < children.length; ++i)
-                    total += children[i].implicitWidth + spacing;
-                return Math.max(0, total - spacing);
-            }
             visible: !panelRoot.wide
-            width: Math.min(navigation.width - 8, naturalWidth + 1)
-            x: (navigation.width - width) / 2
+            x: Math.max(0, (navigation.width - implicitWidth) / 2)
             y: 6
             spacing: 2
-            Repeater {
-                model: panelRoot.wide ? [] : panelRoot.pageState.settingsSections
-                delegate: Item {
-                    id: slot
-                    required property var modelData
-                    readonly property real gap: modelData.name === "midi"
-                                                || modelData.name === "device" ? 8 : 0
-                    implicitWidth: narrowButton.implicitWidth + gap
-                    implicitHeight: narrowButton.implicitHeight
-                    width: implicitWidth
-                    height: implicitHeight
-                    SectionButton {
-                        id: narrowButton
-                        x: slot.gap
-                        entry: slot.modelData
-                        selected: slot.modelData.selected
-                        onChosen: name => panelRoot.pageState.showSettingsSection(name)
-                    }
+            Item {
+                implicitWidth: narrow0.implicitWidth + 0
+                implicitHeight: narrow0.implicitHeight
+                SectionButton {
+                    id: narrow0
+                    x: 0
+                    keyed: !panelRoot.wide
+                    entry: panelRoot.pageState.settingsSections[0]
+                    onChosen: name => panelRoot.pageState.showSettingsSection(name)
+                }
+            }
+            Item {
+                implicitWidth: narrow1.implicitWidth + 0
+                implicitHeight: narrow1.implicitHeight
+                SectionButton {
+                    id: narrow1
+                    x: 0
+                    keyed: !panelRoot.wide
+                    entry: panelRoot.pageState.settingsSections[1]
+                    onChosen: name => panelRoot.pageState.showSettingsSection(name)
+                }
+            }
+            Item {
+                implicitWidth: narrow2.implicitWidth + 8
+                implicitHeight: narrow2.implicitHeight
+                SectionButton {
+                    id: narrow2
+                    x: 8
+                    keyed: !panelRoot.wide
+                    entry: panelRoot.pageState.settingsSections[2]
+                    onChosen: name => panelRoot.pageState.showSettingsSection(name)
+                }
+            }
+            Item {
+                implicitWidth: narrow3.implicitWidth + 0
+                implicitHeight: narrow3.implicitHeight
+                SectionButton {
+                    id: narrow3
+                    x: 0
+                    keyed: !panelRoot.wide
+                    entry: panelRoot.pageState.settingsSections[3]
+                    onChosen: name => panelRoot.pageState.showSettingsSection(name)
+                }
+            }
+            Item {
+                implicitWidth: narrow4.implicitWidth + 8
+                implicitHeight: narrow4.implicitHeight
+                SectionButton {
+                    id: narrow4
+                    x: 8
+                    keyed: !panelRoot.wide
+                    entry: panelRoot.pageState.settingsSections[4]
+                    onChosen: name => panelRoot.pageState.showSettingsSection(name)
                 }
             }
         }
@@ -69,20 +97,47 @@ Rectangle {
             x: 4
             y: 8
             width: navigation.width - 8
-            height: navigation.height - 16
+            height: Math.max(0, panelRoot.height - 16)
             spacing: 0
-            Repeater {
-                model: panelRoot.wide ? panelRoot.pageState.settingsSections : []
-                delegate: SectionButton {
-                    required property var modelData
-                    entry: modelData
-                    selected: modelData.selected
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.topMargin: modelData.name === "midi" || modelData.name === "device"
-                                      ? 8 : 0
-                    onChosen: name => panelRoot.pageState.showSettingsSection(name)
-                }
+            SectionButton {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 0
+                keyed: panelRoot.wide
+                entry: panelRoot.pageState.settingsSections[0]
+                onChosen: name => panelRoot.pageState.showSettingsSection(name)
+            }
+            SectionButton {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 0
+                keyed: panelRoot.wide
+                entry: panelRoot.pageState.settingsSections[1]
+                onChosen: name => panelRoot.pageState.showSettingsSection(name)
+            }
+            SectionButton {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 8
+                keyed: panelRoot.wide
+                entry: panelRoot.pageState.settingsSections[2]
+                onChosen: name => panelRoot.pageState.showSettingsSection(name)
+            }
+            SectionButton {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 0
+                keyed: panelRoot.wide
+                entry: panelRoot.pageState.settingsSections[3]
+                onChosen: name => panelRoot.pageState.showSettingsSection(name)
+            }
+            SectionButton {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 8
+                keyed: panelRoot.wide
+                entry: panelRoot.pageState.settingsSections[4]
+                onChosen: name => panelRoot.pageState.showSettingsSection(name)
             }
         }
     }

@@ -79,17 +79,32 @@ ColumnLayout {
         Layout.fillWidth: true
         title: "MIDI OUTPUTS"
 
-        Repeater {
-            model: midiRoot.model.outputRows
-            delegate: SwitchRow {
-                required property var modelData
-                label: modelData.label
-                subtitle: modelData.subtitle
-                key: modelData.key
-                value: modelData.checked
-                switchEnabled: modelData.enabled
-                onToggleRequested: on => midiRoot.model.setOutput(modelData.bit, on)
-            }
+        SwitchRow {
+            visible: midiRoot.model.outputRows[0].shown
+            label: midiRoot.model.outputRows[0].label
+            subtitle: midiRoot.model.outputRows[0].subtitle
+            key: midiRoot.model.outputRows[0].key
+            value: midiRoot.model.outputRows[0].checked
+            switchEnabled: midiRoot.model.outputRows[0].enabled
+            onToggleRequested: on => midiRoot.model.setOutput(midiRoot.model.outputRows[0].bit, on)
+        }
+        SwitchRow {
+            visible: midiRoot.model.outputRows[1].shown
+            label: midiRoot.model.outputRows[1].label
+            subtitle: midiRoot.model.outputRows[1].subtitle
+            key: midiRoot.model.outputRows[1].key
+            value: midiRoot.model.outputRows[1].checked
+            switchEnabled: midiRoot.model.outputRows[1].enabled
+            onToggleRequested: on => midiRoot.model.setOutput(midiRoot.model.outputRows[1].bit, on)
+        }
+        SwitchRow {
+            visible: midiRoot.model.outputRows[2].shown
+            label: midiRoot.model.outputRows[2].label
+            subtitle: midiRoot.model.outputRows[2].subtitle
+            key: midiRoot.model.outputRows[2].key
+            value: midiRoot.model.outputRows[2].checked
+            switchEnabled: midiRoot.model.outputRows[2].enabled
+            onToggleRequested: on => midiRoot.model.setOutput(midiRoot.model.outputRows[2].bit, on)
         }
     }
 }

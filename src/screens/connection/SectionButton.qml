@@ -7,10 +7,12 @@ Button {
     id: sectionButton
 
     required property var entry
-    required property bool selected
+    // Only the shown navigation's buttons carry the keys.
+    property bool keyed: true
+    readonly property bool selected: entry.selected
     signal chosen(string name)
 
-    objectName: entry.key
+    objectName: keyed ? entry.key : ""
     text: entry.label
     flat: true
     implicitHeight: Math.max(38, implicitContentHeight + topPadding + bottomPadding)

@@ -22,6 +22,12 @@ ComboBox {
     currentIndex: snapshotIndex
     displayText: shownText
     font: Theme.bodyMedium.font
+    // A new list moves an index of -1 to the first entry; the snapshot's index stands. This
+    // only puts the snapshot back: picks are reported from `activated` alone.
+    onCurrentIndexChanged: {
+        if (currentIndex !== snapshotIndex)
+            currentIndex = Qt.binding(() => control.snapshotIndex);
+    }
     onActivated: index => {
         currentIndex = Qt.binding(() => control.snapshotIndex);
         control.picked(index);

@@ -146,17 +146,16 @@ QVariantList MidiSectionModel::outputRows() const
 {
     QVariantList rows;
     for (const PortRow& port : portRows) {
-        if (port.port == MidiPort::ble && _shown.schema < bleMidiOutSchema) {
-            continue;
-        }
+        // Every row is listed; the BLE row is shown from the schema that has BLE MIDI out.
+        const bool shown = port.port != MidiPort::ble || _shown.schema >= bleMidiOutSchema;
         const QString key = QStringLiteral("midi-output-%1").arg(wire(port.port));
         const std::optional<QString> blocked =
             port.port == MidiPort::usb ? usbOutputBlockedText(_shown.usb) : std::nullopt;
-        if (blocked) {
-            rows.push_back(row(port, key, false, false, *blocked));
-        } else {
-            rows.push_back(row(port, key, (_shown.outputs & wire(port.port)) != 0, writable()));
-        }
+        QVariantMap entry =
+            blocked ? row(port, key, false, false, *blocked)
+                    : row(port, key, (_shown.outputs & wire(port.port)) != 0, writable());
+        entry.insert(QStringLiteral("shown"), shown);
+        rows.push_back(entry);
     }
     return rows;
 }

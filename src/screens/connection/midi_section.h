@@ -40,7 +40,7 @@ class MidiSectionModel : public QObject {
     Q_PROPERTY(bool writable READ writable NOTIFY changed)
     Q_PROPERTY(bool oldFirmware READ oldFirmware NOTIFY changed)
     Q_PROPERTY(bool signalFlowShown READ oldFirmwareInverse NOTIFY changed)
-    // Rows of {label, key, bit, checked, enabled, subtitle}.
+    // Rows of {label, key, bit, checked, enabled, subtitle}; outputs also carry shown.
     Q_PROPERTY(QVariantList inputRows READ inputRows NOTIFY changed)
     Q_PROPERTY(QVariantList outputRows READ outputRows NOTIFY changed)
     Q_PROPERTY(bool usbPortShown READ usbPortShown NOTIFY changed)
