@@ -21,6 +21,7 @@ Button {
     font.family: Theme.labelLarge.font.family
     font.pixelSize: Theme.labelLarge.font.pixelSize
     font.weight: selected ? Font.DemiBold : Font.Normal
+    font.capitalization: Font.MixedCase
     Accessible.role: Accessible.PageTab
     Accessible.selected: selected
     onClicked: chosen(entry.name)
