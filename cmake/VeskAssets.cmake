@@ -42,7 +42,10 @@ set(VESK_ICON_FILES
     "arrow_drop_down=filled/arrow_drop_down.svg"
     "brush=outlined/brush.svg"
     "casino=filled/casino.svg"
-    "help_outline=outlined/help_outline.svg")
+    "help_outline=outlined/help_outline.svg"
+    "settings=outlined/settings.svg"
+    "arrow_forward=filled/arrow_forward.svg"
+    "arrow_downward=filled/arrow_downward.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

@@ -114,8 +114,11 @@ Item {
                     HoverHandler {
                         id: badgeHover
                     }
-                    ToolTip.visible: badgeHover.hovered
-                    ToolTip.text: connectionState.badgeTooltip
+                    InterfaceToolTip {
+                        visible: badgeHover.hovered
+                        text: connectionState.badgeTooltip
+                        delay: 0
+                    }
 
                     Row {
                         id: badgeRow
@@ -153,13 +156,17 @@ Item {
                 }
 
                 ToolButton {
+                    id: disconnectIcon
                     objectName: "disconnectIcon"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !page.wide
                     enabled: !page.viewModel.busy
                     Accessible.name: "Disconnect"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Disconnect"
+                    InterfaceToolTip {
+                        visible: disconnectIcon.hovered
+                        text: "Disconnect"
+                        delay: 0
+                    }
                     onClicked: connectionState.disconnect()
 
                     contentItem: Item {
@@ -223,7 +230,6 @@ Item {
                 wide: body.wide
             }
 
-            // The management panel's place; until the panel lands it holds the CV section.
             Item {
                 id: managementView
                 objectName: "management-view"
@@ -235,17 +241,11 @@ Item {
                 enabled: page.cvGuide === null
                 Accessible.ignored: page.cvGuide !== null
 
-                // One panel per connection: a new link makes a fresh one.
-                Repeater {
-                    model: connectionState.cvPanelLink ? [connectionState.cvPanelLink] : []
-                    delegate: CvAssignmentsPanel {
-                        required property CvPanelLink modelData
-                        anchors.fill: parent
-                        link: modelData
-                        enabledInputs: connectionState.cvEnabledInputs
-                        selectedOutput: connectionState.selectedCvOutput
-                        selectionRequest: connectionState.cvFocusCount
-                    }
+                ManagementPanel {
+                    anchors.fill: parent
+                    pageState: connectionState
+                    viewModel: page.viewModel
+                    wide: body.wide
                 }
             }
 
@@ -386,6 +386,11 @@ Item {
         Behavior on opacity {
             NumberAnimation { duration: Theme.shortDuration }
         }
+    }
+
+    MidiSignalFlowDialog {
+        anchors.fill: parent
+        pageState: connectionState
     }
 
     StatusSnackBarView {

@@ -6,6 +6,8 @@
 #include "platform/url/url_opener.h"
 #include "screens/connection/connection_page_layout.h"
 
+#include <QQuickWindow>
+
 namespace vesk {
 
 std::optional<ControlHighlight> connectionHighlight(const std::optional<ConnectionMethod>& method)
@@ -46,6 +48,7 @@ void ConnectionPageState::setViewModel(ConnectionViewModel* viewModel)
     }
     _listedDevices = viewModel ? viewModel->deviceIds() : QStringList();
     _updateCvPanelLink();
+    _updatePanel();
     emit viewModelChanged();
     emit textsChanged();
     emit devicesChanged();
@@ -310,6 +313,10 @@ void ConnectionPageState::_onConnectionChanged()
         emit devicesChanged();
     }
     const auto& snapshot = _viewModel->snapshot();
+    if (!snapshot) {
+        _resetPanel();
+    }
+    _updatePanel();
     const std::shared_ptr<BleMidiSetup>& setup = _viewModel->bleMidiSetup();
     const bool central = setup && setup->state() && setup->state()->role == BleMidiRole::central;
     const std::vector<StatusMessage> messages =
@@ -319,6 +326,174 @@ void ConnectionPageState::_onConnectionChanged()
         showStatusSnackBar(message.text, false, message.replaceCurrent);
     }
 }
+
+// --- Management panel ---
+
+namespace {
+
+QQuickItem* shownBlock(QQuickItem* at, const QString& name)
+{
+    for (QQuickItem* child : at->childItems()) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        if (child->objectName() == name) {
+            return child;
+        }
+        if (QQuickItem* found = shownBlock(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+qreal maxScrollExtent(const QQuickItem* flickable)
+{
+    return flickable->property("contentHeight").toReal() - flickable->height();
+}
+
+} // namespace
+
+void ConnectionPageState::_updatePanel()
+{
+    _managementPanel.update(_viewModel, _deletingPreset);
+    _midiSection.update(_viewModel);
+    _deviceSection.update(_viewModel);
+    _bleMidiSettings.update(_viewModel);
+}
+
+void ConnectionPageState::_resetPanel()
+{
+    // The clock menu and the tutorial, which end here too, are not built yet.
+    const bool moved = _selectedSection != SettingsSection::midi || !_sectionOffsets.isEmpty() ||
+                       _pendingAnchor || _focusCvOutput;
+    _selectedSection = SettingsSection::midi;
+    _sectionOffsets.clear();
+    _pendingAnchor.reset();
+    _focusCvOutput.reset();
+    if (_settingsScroll) {
+        _settingsScroll->setProperty("contentY", 0);
+    }
+    if (moved) {
+        emit sectionChanged();
+    }
+    selectCvOutput(-1);
+    closeSignalFlow();
+}
+
+QString ConnectionPageState::pendingAnchorName() const
+{
+    return _pendingAnchor ? settingsAnchorName(*_pendingAnchor) : QString();
+}
+
+QVariantList ConnectionPageState::settingsSectionRows() const
+{
+    QVariantList rows;
+    for (SettingsSection section : settingsSections) {
+        rows.push_back(QVariantMap{
+            {QStringLiteral("name"), settingsSectionName(section)},
+            {QStringLiteral("label"), settingsSectionLabel(section)},
+            {QStringLiteral("key"), QStringLiteral("settings-") + settingsSectionName(section)},
+            {QStringLiteral("selected"), section == _selectedSection},
+        });
+    }
+    return rows;
+}
+
+void ConnectionPageState::showSettingsSection(const QString& section, const QString& anchor,
+                                              int cvOutput)
+{
+    const std::optional<SettingsSection> named = settingsSectionFromName(section);
+    if (!named) {
+        qWarning() << "No settings section" << section;
+        return;
+    }
+    showSettingsSection(*named, settingsAnchorFromName(anchor),
+                        cvOutput >= 0 ? std::optional<int>(cvOutput) : std::nullopt);
+}
+
+void ConnectionPageState::showSettingsSection(SettingsSection section,
+                                              std::optional<SettingsAnchor> anchor,
+                                              std::optional<int> cvOutput)
+{
+    // Closing the clock menu and the tutorial's presets lesson join here once they exist.
+    const bool changed = section != _selectedSection;
+    if (changed && _settingsScroll) {
+        _sectionOffsets[_selectedSection] = _settingsScroll->property("contentY").toReal();
+    }
+    _selectedSection = section;
+    _pendingAnchor = anchor;
+    _focusCvOutput = cvOutput;
+    if (cvOutput) {
+        ++_cvFocusCount;
+        // The CV panel shows the requested output as its selection.
+        selectCvOutput(*cvOutput);
+        emit cvSelectionChanged();
+    }
+    emit sectionChanged();
+    if (cvOutput || !_settingsScroll || !_settingsScroll->window()) {
+        return;
+    }
+    QPointer<ConnectionPageState> self(this);
+    QQuickWindow* window = _settingsScroll->window();
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [self, section, anchor, changed] {
+            if (self) {
+                self->_scrollStep(section, anchor, changed);
+            }
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
+}
+
+void ConnectionPageState::_scrollStep(SettingsSection section, std::optional<SettingsAnchor> anchor,
+                                      bool changed)
+{
+    QQuickItem* scroll = _settingsScroll;
+    if (!scroll || !scroll->isVisible() || !_viewModel || !_viewModel->snapshot() ||
+        _selectedSection != section || _pendingAnchor != anchor || _focusCvOutput) {
+        return;
+    }
+    std::optional<qreal> anchorTop;
+    auto* content = scroll->property("contentItem").value<QQuickItem*>();
+    if (anchor && content) {
+        if (QQuickItem* block = shownBlock(content, settingsAnchorName(*anchor))) {
+            anchorTop = block->mapToItem(content, QPointF()).y();
+        }
+    }
+    const std::optional<qreal> remembered =
+        _sectionOffsets.contains(section) ? std::optional<qreal>(_sectionOffsets.value(section))
+                                          : std::nullopt;
+    scroll->setProperty(
+        "contentY", settingsScrollOffset(anchorTop, changed, remembered, maxScrollExtent(scroll)));
+}
+
+void ConnectionPageState::attachSettingsScroll(QQuickItem* flickable)
+{
+    _settingsScroll = flickable;
+}
+
+void ConnectionPageState::openSignalFlow()
+{
+    _signalFlow = _midiSection.signalFlow();
+    _signalFlowOpen = true;
+    emit signalFlowChanged();
+}
+
+void ConnectionPageState::closeSignalFlow()
+{
+    if (_signalFlowOpen) {
+        _signalFlowOpen = false;
+        emit signalFlowChanged();
+    }
+}
+
+void ConnectionPageState::savePreset() {}
+void ConnectionPageState::wifi() {}
+void ConnectionPageState::confirmUsbRole(qint64) {}
+void ConnectionPageState::checkRelease() {}
+void ConnectionPageState::showTutorial() {}
 
 // --- Apps ---
 

@@ -7,15 +7,21 @@
 #include "connection/view_models/connection_view_model.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
+#include "screens/connection/ble_midi_settings.h"
 #include "screens/connection/connection_status_messages.h"
+#include "screens/connection/device_section.h"
+#include "screens/connection/management_panel.h"
+#include "screens/connection/midi_section.h"
 #include "screens/connection/panel_control.h"
 #include "screens/connection/status_snack_bar.h"
 #include "screens/cv/cv_calibration_page_state.h"
 #include "screens/cv/cv_learn_guide.h"
 #include "screens/cv/cv_panel_link.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -63,9 +69,6 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(vesk::CvPanelLink* cvPanelLink READ cvPanelLink NOTIFY cvPanelChanged)
     // The configuration's MIDI input mask.
     Q_PROPERTY(int cvEnabledInputs READ cvEnabledInputs NOTIFY textsChanged)
-    // -1: none.
-    Q_PROPERTY(int selectedCvOutput READ selectedCvOutput NOTIFY cvSelectionChanged)
-    Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
     Q_PROPERTY(
         vesk::CvLearnGuide* activeCvLearnGuide READ activeCvLearnGuide NOTIFY cvLearnGuideChanged)
     Q_PROPERTY(bool cvLearnWriting READ cvLearnWriting NOTIFY cvLearnGuideChanged)
@@ -75,6 +78,25 @@ class ConnectionPageState : public QObject {
         vesk::CvCalibrationPageState* cvCalibration READ cvCalibration NOTIFY calibrationChanged)
     // The calibration page covers this page; the activity badges stop polling meanwhile.
     Q_PROPERTY(bool calibrationOpen READ calibrationOpen NOTIFY calibrationChanged)
+    // Management panel: the shown section by name ("midi"), the block the last switch asked
+    // for (empty for none), and the decisions of its parts.
+    Q_PROPERTY(QString selectedSection READ selectedSectionName NOTIFY sectionChanged)
+    Q_PROPERTY(QString pendingAnchor READ pendingAnchorName NOTIFY sectionChanged)
+    // The navigation's buttons: name, label, key ("settings-presets") and selected.
+    Q_PROPERTY(QVariantList settingsSections READ settingsSectionRows NOTIFY sectionChanged)
+    // For the CV panel: the output a switch asked it to focus (-1 none), a count that moves with
+    // every such request, and the output chosen in it (-1 none).
+    Q_PROPERTY(int focusCvOutput READ focusCvOutputValue NOTIFY sectionChanged)
+    Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
+    Q_PROPERTY(int selectedCvOutput READ selectedCvOutputValue NOTIFY cvSelectionChanged)
+    Q_PROPERTY(bool deletingPreset READ deletingPreset NOTIFY deletingPresetChanged)
+    Q_PROPERTY(vesk::ManagementPanelModel* managementPanel READ managementPanel CONSTANT)
+    Q_PROPERTY(vesk::MidiSectionModel* midiSection READ midiSection CONSTANT)
+    Q_PROPERTY(vesk::DeviceSectionModel* deviceSection READ deviceSection CONSTANT)
+    Q_PROPERTY(vesk::BleMidiSettingsModel* bleMidiSettings READ bleMidiSettings CONSTANT)
+    // The signal-flow dialog and the texts copied when it opened.
+    Q_PROPERTY(bool signalFlowOpen READ signalFlowOpen NOTIFY signalFlowChanged)
+    Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -144,8 +166,6 @@ public:
     // --- CV outputs (connection_page_cv.cpp) ---
     CvPanelLink* cvPanelLink() const { return _cvPanelLink; }
     int cvEnabledInputs() const;
-    int selectedCvOutput() const { return _selectedCvOutput ? int(*_selectedCvOutput) : -1; }
-    int cvFocusCount() const { return _cvFocusCount; }
     // The guide the CV panel reported, while connected and of the current connection; the one
     // question every part asks of a running CV learn.
     CvLearnGuide* activeCvLearnGuide() const;
@@ -153,8 +173,6 @@ public:
     QVariantList cvLearnOutputs() const;
     CvCalibrationPageState* cvCalibration() const { return _cvCalibration; }
     bool calibrationOpen() const { return _cvCalibration != nullptr; }
-    // The panel's own selection (an output, or -1 for none); the 3D view frames that jack.
-    Q_INVOKABLE void selectCvOutput(int output);
     // A selection from outside the panel (a CV jack on the model, a settings link).
     Q_INVOKABLE void showCvOutput(int output);
     // The tutorial's inspectControl for a CV jack: nothing while a learn runs outside `pick`.
@@ -169,22 +187,75 @@ public:
     // The 3D view's close-up target; none without a view.
     void setZoomedOutputQuery(std::function<std::optional<int64_t>()> query);
 
+    // --- Management panel ---
+    ManagementPanelModel* managementPanel() { return &_managementPanel; }
+    MidiSectionModel* midiSection() { return &_midiSection; }
+    DeviceSectionModel* deviceSection() { return &_deviceSection; }
+    BleMidiSettingsModel* bleMidiSettings() { return &_bleMidiSettings; }
+    SettingsSection selectedSection() const { return _selectedSection; }
+    QString selectedSectionName() const { return settingsSectionName(_selectedSection); }
+    const std::optional<SettingsAnchor>& pendingAnchor() const { return _pendingAnchor; }
+    QString pendingAnchorName() const;
+    QVariantList settingsSectionRows() const;
+    const std::optional<int>& focusCvOutput() const { return _focusCvOutput; }
+    int focusCvOutputValue() const { return _focusCvOutput.value_or(-1); }
+    int cvFocusCount() const { return _cvFocusCount; }
+    const std::optional<int64_t>& selectedCvOutput() const { return _selectedCvOutput; }
+    int selectedCvOutputValue() const
+    {
+        return _selectedCvOutput ? static_cast<int>(*_selectedCvOutput) : -1;
+    }
+    const QMap<SettingsSection, qreal>& sectionOffsets() const { return _sectionOffsets; }
+    bool deletingPreset() const { return _deletingPreset; }
+
+    // Switches the section and, after the next frame, brings `anchor` into view or restores
+    // the section's scroll offset; with a CV output the CV panel focuses it instead.
+    void showSettingsSection(SettingsSection section,
+                             std::optional<SettingsAnchor> anchor = std::nullopt,
+                             std::optional<int> cvOutput = std::nullopt);
+    // The QML form: names as in selectedSection, an empty anchor and a negative output for none.
+    Q_INVOKABLE void showSettingsSection(const QString& section, const QString& anchor = {},
+                                         int cvOutput = -1);
+    // The settings list (a Flickable) the section switches scroll; null detaches it.
+    Q_INVOKABLE void attachSettingsScroll(QQuickItem* flickable);
+    // The CV panel reports the output chosen in it (-1 none); the 3D view frames that jack.
+    Q_INVOKABLE void selectCvOutput(int output);
+    Q_INVOKABLE void openSignalFlow();
+    Q_INVOKABLE void closeSignalFlow();
+    bool signalFlowOpen() const { return _signalFlowOpen; }
+    QVariantMap signalFlow() const { return _signalFlow; }
+
+    // Page actions of flows built later (the presets, Wi-Fi setup, USB role, update and
+    // tutorial flows); until then they do nothing.
+    Q_INVOKABLE void savePreset();
+    Q_INVOKABLE void wifi();
+    Q_INVOKABLE void confirmUsbRole(qint64 role);
+    Q_INVOKABLE void checkRelease();
+    Q_INVOKABLE void showTutorial();
+
 signals:
     void cvPanelChanged();
     void cvSelectionChanged();
     void cvLearnGuideChanged();
     void calibrationChanged();
     // Asks the 3D view to highlight a CV port, and to turn back to its overview.
-    void focusCvOutput(int output);
+    void focusCvJack(int output);
     void cvOverviewRequested();
 
     void viewModelChanged();
+    void sectionChanged();
+    void deletingPresetChanged();
+    void signalFlowChanged();
     void startupChanged();
     void textsChanged();
     void devicesChanged();
 
 private:
     void _onConnectionChanged();
+    void _updatePanel();
+    // Back to the MIDI section at the top, with no scroll memory, anchor or CV focus.
+    void _resetPanel();
+    void _scrollStep(SettingsSection section, std::optional<SettingsAnchor> anchor, bool changed);
     static QCoro::Task<void> _select(QPointer<ConnectionPageState> page,
                                      QPointer<ConnectionViewModel> viewModel,
                                      std::optional<ConnectionMethod> method);
@@ -212,6 +283,19 @@ private:
     int64_t _cvLearnGeneration = -1;
     std::function<std::optional<int64_t>()> _zoomedOutput;
     QPointer<CvCalibrationPageState> _cvCalibration;
+
+    ManagementPanelModel _managementPanel;
+    MidiSectionModel _midiSection;
+    DeviceSectionModel _deviceSection;
+    BleMidiSettingsModel _bleMidiSettings;
+    SettingsSection _selectedSection = SettingsSection::midi;
+    std::optional<SettingsAnchor> _pendingAnchor;
+    std::optional<int> _focusCvOutput;
+    QMap<SettingsSection, qreal> _sectionOffsets;
+    QPointer<QQuickItem> _settingsScroll;
+    bool _deletingPreset = false;
+    bool _signalFlowOpen = false;
+    QVariantMap _signalFlow;
 };
 
 } // namespace vesk

@@ -158,7 +158,7 @@ void ConnectionPageState::selectCvOutput(int output)
     _selectedCvOutput = next;
     emit cvSelectionChanged();
     if (next) {
-        emit focusCvOutput(static_cast<int>(*next));
+        emit focusCvJack(static_cast<int>(*next));
     }
 }
 
@@ -170,7 +170,7 @@ void ConnectionPageState::showCvOutput(int output)
     _selectedCvOutput = output;
     ++_cvFocusCount;
     emit cvSelectionChanged();
-    emit focusCvOutput(output);
+    emit focusCvJack(output);
 }
 
 void ConnectionPageState::inspectCvJack(int output)

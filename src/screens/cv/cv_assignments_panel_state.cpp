@@ -6,6 +6,7 @@
 #include "platform/services/platform_services.h"
 #include "ui/guide_preference.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -323,6 +324,9 @@ CvEditorLink* CvAssignmentsPanelState::editorLink(int output)
                 return _writeAssignment(self, target, std::move(assignment));
             },
             _ops().clock);
+        // Handed to QML without a parent: without this the engine would take it and collect it
+        // while the panel still holds it.
+        QQmlEngine::setObjectOwnership(link.get(), QQmlEngine::CppOwnership);
     }
     return link.get();
 }
