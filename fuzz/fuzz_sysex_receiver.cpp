@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1: {
             const bool woken = feedMessage(
                 receiver, buildMessage(uint8_t(MessageKind::data), receiver.token, bytes));
-            if (bytes.size() > maxControlFrameLength) {
+            if (bytes.size() > vesk::maxFrameLength) {
                 check(!woken && !receiver.decodeDataMessage());
             } else if (woken) {
                 check(receiver.response == bytes.toByteArray());
