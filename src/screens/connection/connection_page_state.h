@@ -9,6 +9,7 @@
 #include "screens/connection/panel_control.h"
 #include "screens/connection/status_snack_bar.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -51,6 +52,9 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(QString connectText READ connectText NOTIFY textsChanged)
     // One entry per listed device, in the view model's order: deviceId, pageState, viewModel.
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
+    // 3D module view: the highlighted PanelControl (-1 none) and its hint.
+    Q_PROPERTY(int highlightControl READ highlightControl NOTIFY textsChanged)
+    Q_PROPERTY(QString highlightHint READ highlightHint NOTIFY textsChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -71,6 +75,8 @@ public:
     bool loadFailed() const { return static_cast<bool>(_retryLoad); }
     Q_INVOKABLE void modelLoaded();
     void modelLoadFailed(std::function<void()> retry);
+    // The same from QML: the retry is a function.
+    Q_INVOKABLE void modelLoadFailed(const QJSValue& retry);
     // "Try again": forgets the failure, then runs the retry.
     Q_INVOKABLE void retryModelLoad();
 
@@ -109,12 +115,18 @@ public:
     Q_INVOKABLE QString optionKey(vesk::ConnectionPageState::Option option) const;
 
     std::optional<ControlHighlight> highlight() const;
+    int highlightControl() const;
+    QString highlightHint() const;
+    // A control was chosen on the 3D module (-1: back to the overview), told to the parts of
+    // the page that open what it stands for.
+    Q_INVOKABLE void inspectControl(int control);
 
 signals:
     void viewModelChanged();
     void startupChanged();
     void textsChanged();
     void devicesChanged();
+    void controlInspected(std::optional<vesk::PanelControl> control);
 
 private:
     void _onConnectionChanged();

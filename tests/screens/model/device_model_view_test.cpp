@@ -2,6 +2,7 @@
 // renderer no window draws 3D, so every window here renders on the GPU path.
 
 #include "screens/model/device_model_view_state.h"
+#include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
 #include <QSignalSpy>
@@ -11,21 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace vesk {
 namespace {
 
 using test::QmlFixture;
-
-// The GL driver is unloaded when the display closes, before the leak check runs; its
-// allocations would then come from an unknown module that no suppression can name. Kept
-// loaded, they are matched by the driver's suppressions.
-const bool driverPinned = [] {
-    return dlopen("swrast_dri.so", RTLD_NOW | RTLD_NODELETE) != nullptr ||
-           dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE) !=
-               nullptr;
-}();
 
 class DeviceModelViewTest : public ::testing::Test {
 protected:
