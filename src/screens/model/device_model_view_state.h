@@ -80,7 +80,8 @@ class DeviceModelViewState : public QObject {
     Q_PROPERTY(double verticalMagnification READ verticalMagnification NOTIFY cameraChanged)
     Q_PROPERTY(int zoomedOutput READ zoomedOutput NOTIFY cameraChanged)
     Q_PROPERTY(int focusedControl READ focusedControl NOTIFY cameraChanged)
-    Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled NOTIFY inputsChanged)
+    // Lifecycle: the scene being shown enables them too.
+    Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled NOTIFY lifecycleChanged)
     Q_PROPERTY(bool resetEnabled READ resetEnabled NOTIFY lifecycleChanged)
 
 public:
