@@ -36,12 +36,16 @@ IDLE_SECONDS ?= 10
 # the running application's share of a core at the chooser and connected (goal: at most 1 %).
 bench: deps
 	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench --target $(BENCHES) demo_idle_bench app_idle_bench
+	@cmake --build --preset bench --target $(BENCHES) demo_idle_bench app_idle_bench \
+		model_view_bench
 	@set -e; for b in $(BENCHES); do echo "== $$b"; build/bench/bin/$$b; done
 	@echo "== demo_idle_bench"; build/bench/bin/demo_idle_bench $(IDLE_SECONDS)
 	@echo "== app_idle_bench"
 	@xvfb-run -a -s '-screen 0 1280x800x24 +extension GLX' build/bench/bin/app_idle_bench \
 		$(IDLE_SECONDS)
+	@echo "== model_view_bench"
+	@xvfb-run -a -s '-screen 0 1280x800x24 +extension GLX' \
+		build/bench/bin/model_view_bench
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

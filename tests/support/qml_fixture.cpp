@@ -13,6 +13,9 @@ namespace {
 
 QQuickWindow* makeWindow(QmlFixture::Rendering rendering)
 {
+    if (rendering == QmlFixture::Rendering::hardware) {
+        prepareHardwareRendering();
+    }
     QQuickWindow::setGraphicsApi(rendering == QmlFixture::Rendering::software
                                      ? QSGRendererInterface::Software
                                      : QSGRendererInterface::OpenGL);
@@ -20,6 +23,16 @@ QQuickWindow* makeWindow(QmlFixture::Rendering rendering)
 }
 
 } // namespace
+
+void prepareHardwareRendering()
+{
+    // On the threaded render loop a 3D scene in a later window of the process can crash in
+    // the renderer once an earlier 3D window is gone; the GUI thread's loop does not. The loop
+    // is picked when the first window is shown.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) {
+        qputenv("QSG_RENDER_LOOP", "basic");
+    }
+}
 
 QmlFixture::QmlFixture(QSize windowSize, Rendering rendering)
     : _engine(std::make_unique<QQmlEngine>()),

@@ -61,6 +61,10 @@ private:
     QQuickItem* _root = nullptr;
 };
 
+// Prepares the GPU path of a process before its first window: the GUI thread's render loop.
+// Called by QmlFixture for Rendering::hardware.
+void prepareHardwareRendering();
+
 // Opaque colour of the pixel at logical point (x, y).
 QColor pixelAt(const QImage& image, int x, int y);
 

@@ -205,8 +205,7 @@ Item {
                 }
             }
 
-            // Where the 3D module view stands: an empty placeholder. With no view in it there is
-            // no model to load, so the page counts the model as loaded once it is complete.
+            // Where the 3D module view stands, moving between its two stages.
             Item {
                 id: modelStage
                 objectName: "modelStage"
@@ -216,6 +215,21 @@ Item {
                 width: body.looseStage.width + (body.connectedStage.width - body.looseStage.width) * t
                 height: body.looseStage.height
                         + (body.connectedStage.height - body.looseStage.height) * t
+
+                DeviceModelView {
+                    id: modelView
+                    anchors.fill: parent
+                    showcase: !page.connected
+                    stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
+                    transitionDuration: Theme.stageMoveDuration
+                    midiMonitor: page.viewModel.midiMonitor
+                    hintControl: connectionState.highlightControl
+                    hintText: connectionState.highlightHint
+                    awaitingButtonPress: page.viewModel.awaitingConfirmation
+                    onInspectControl: (control) => connectionState.inspectControl(control)
+                    onLoaded: connectionState.modelLoaded()
+                    onLoadFailed: connectionState.modelLoadFailed(() => modelView.retry())
+                }
             }
 
             ConnectionChooser {
@@ -396,10 +410,5 @@ Item {
     StatusSnackBarView {
         snackBar: connectionState.snackBar
         footerClearance: 60
-    }
-
-    Component.onCompleted: {
-        if (modelStage.children.length === 0)
-            connectionState.modelLoaded();
     }
 }

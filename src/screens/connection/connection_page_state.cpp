@@ -69,6 +69,15 @@ void ConnectionPageState::modelLoadFailed(std::function<void()> retry)
     emit startupChanged();
 }
 
+void ConnectionPageState::modelLoadFailed(const QJSValue& retry)
+{
+    modelLoadFailed([retry]() mutable {
+        if (retry.isCallable()) {
+            retry.call();
+        }
+    });
+}
+
 void ConnectionPageState::retryModelLoad()
 {
     std::function<void()> retry = std::move(_retryLoad);
@@ -162,6 +171,23 @@ std::optional<ControlHighlight> ConnectionPageState::highlight() const
         return std::nullopt;
     }
     return connectionHighlight(_viewModel->method());
+}
+
+int ConnectionPageState::highlightControl() const
+{
+    const auto shown = highlight();
+    return shown ? static_cast<int>(shown->control) : -1;
+}
+
+QString ConnectionPageState::highlightHint() const
+{
+    const auto shown = highlight();
+    return shown ? shown->hint : QString();
+}
+
+void ConnectionPageState::inspectControl(int control)
+{
+    emit controlInspected(panelControlAt(control));
 }
 
 // --- Actions ---

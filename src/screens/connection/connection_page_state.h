@@ -18,6 +18,7 @@
 #include "screens/cv/cv_learn_guide.h"
 #include "screens/cv/cv_panel_link.h"
 
+#include <QJSValue>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -97,6 +98,9 @@ class ConnectionPageState : public QObject {
     // The signal-flow dialog and the texts copied when it opened.
     Q_PROPERTY(bool signalFlowOpen READ signalFlowOpen NOTIFY signalFlowChanged)
     Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
+    // 3D module view: the highlighted PanelControl (-1 none) and its hint.
+    Q_PROPERTY(int highlightControl READ highlightControl NOTIFY textsChanged)
+    Q_PROPERTY(QString highlightHint READ highlightHint NOTIFY textsChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -117,6 +121,8 @@ public:
     bool loadFailed() const { return static_cast<bool>(_retryLoad); }
     Q_INVOKABLE void modelLoaded();
     void modelLoadFailed(std::function<void()> retry);
+    // The same from QML: the retry is a function.
+    Q_INVOKABLE void modelLoadFailed(const QJSValue& retry);
     // "Try again": forgets the failure, then runs the retry.
     Q_INVOKABLE void retryModelLoad();
 
@@ -155,6 +161,11 @@ public:
     Q_INVOKABLE QString optionKey(vesk::ConnectionPageState::Option option) const;
 
     std::optional<ControlHighlight> highlight() const;
+    int highlightControl() const;
+    QString highlightHint() const;
+    // A control was chosen on the 3D module (-1: back to the overview), told to the parts of
+    // the page that open what it stands for.
+    Q_INVOKABLE void inspectControl(int control);
 
     // --- Apps ---
     AppNavigator* appNavigator() { return &_appNavigator; }
@@ -249,6 +260,7 @@ signals:
     void startupChanged();
     void textsChanged();
     void devicesChanged();
+    void controlInspected(std::optional<vesk::PanelControl> control);
 
 private:
     void _onConnectionChanged();

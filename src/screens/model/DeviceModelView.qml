@@ -63,6 +63,10 @@ Rectangle {
         onInspectControl: (control) => root.inspectControl(control)
         onLoaded: root.loaded()
         onLoadFailed: root.loadFailed()
+        onLoaderReportDue: {
+            viewState.reportLoaderStatus(loader.status, loader.errorString);
+            viewState.reportLoaderBounds(loader, root.loadedParts());
+        }
         onWantsFramesChanged: {
             if (wantsFrames && root.Window.window)
                 root.Window.window.update();
@@ -140,12 +144,10 @@ Rectangle {
                 source: viewState.modelSource
                 // Reported on the next turn: the loader loads inside the source binding, and the
                 // state's answer may change the source.
-                onStatusChanged: {
-                    if (status === RuntimeLoader.Success)
-                        root.makePickable(loader);
-                    viewState.reportLoaderLater(loader);
-                }
-                onBoundsChanged: viewState.reportLoaderLater(loader)
+                // The imported nodes arrive after the status, their measured bounds later still.
+                onStatusChanged: viewState.reportLoaderLater()
+                onChildrenChanged: viewState.reportLoaderLater()
+                onBoundsChanged: viewState.reportLoaderLater()
             }
         }
 
@@ -244,13 +246,27 @@ Rectangle {
         }
     }
 
-    // The loader drops node names and leaves its models unpickable.
-    function makePickable(node) {
+    // The loaded model's parts (Models); null until the loader holds its imported nodes. The
+    // loader drops node names and leaves the parts unpickable.
+    function loadedParts() {
+        if (loader.status !== RuntimeLoader.Success || loader.children.length === 0)
+            return null;
+        const found = [];
+        findParts(loader, found);
+        return found;
+    }
+    function findParts(node, found) {
         for (let i = 0; i < node.children.length; ++i) {
             const child = node.children[i];
-            if (child.pickable !== undefined)
-                child.pickable = true;
-            makePickable(child);
+            if (child.pickable !== undefined) {
+                if (!child.pickable) {
+                    child.pickable = true;
+                    // Each part's bounds are measured on their own, frames after the load.
+                    child.boundsChanged.connect(viewState.reportLoaderLater);
+                }
+                found.push(child);
+            }
+            findParts(child, found);
         }
     }
 

@@ -465,15 +465,15 @@ void DeviceModelViewState::reportBounds(QVector3D minimum, QVector3D maximum)
     emit cameraChanged();
 }
 
-void DeviceModelViewState::reportLoaderBounds(QObject* loader)
+namespace {
+
+// The `minimum` and `maximum` of a bounds gadget (QQuick3DBounds3) held in a property.
+std::optional<std::pair<QVector3D, QVector3D>> boundsOf(const QObject* object)
 {
-    if (!loader) {
-        return;
-    }
-    const QVariant bounds = loader->property("bounds");
+    const QVariant bounds = object->property("bounds");
     const QMetaObject* meta = bounds.metaType().metaObject();
     if (!meta) {
-        return;
+        return std::nullopt;
     }
     const auto read = [&](const char* name) {
         const int index = meta->indexOfProperty(name);
@@ -481,20 +481,66 @@ void DeviceModelViewState::reportLoaderBounds(QObject* loader)
                    ? QVector3D()
                    : meta->property(index).readOnGadget(bounds.constData()).value<QVector3D>();
     };
-    reportBounds(read("minimum"), read("maximum"));
+    return std::pair{read("minimum"), read("maximum")};
 }
 
-void DeviceModelViewState::reportLoaderLater(QObject* loader)
+} // namespace
+
+void DeviceModelViewState::reportLoaderBounds(QObject* loader, const QVariant& partsValue)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, watched = QPointer<QObject>(loader)] {
-            if (!watched) {
+    if (!loader || partsValue.isNull() || !partsValue.isValid()) {
+        return;
+    }
+    const QVariantList parts = partsValue.toList();
+    if (parts.isEmpty()) {
+        if (const auto bounds = boundsOf(loader)) {
+            reportBounds(bounds->first, bounds->second);
+        }
+        return;
+    }
+    std::optional<std::pair<QVector3D, QVector3D>> total;
+    for (const QVariant& value : parts) {
+        QObject* part = value.value<QObject*>();
+        const auto local = part ? boundsOf(part) : std::nullopt;
+        if (!local || (local->first.isNull() && local->second.isNull())) {
+            return; // a part not measured yet
+        }
+        // The part's box in the scene, by its corners.
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D point((corner & 1) ? local->second.x() : local->first.x(),
+                                  (corner & 2) ? local->second.y() : local->first.y(),
+                                  (corner & 4) ? local->second.z() : local->first.z());
+            QVector3D mapped;
+            if (!QMetaObject::invokeMethod(part, "mapPositionToScene",
+                                           Q_RETURN_ARG(QVector3D, mapped),
+                                           Q_ARG(QVector3D, point))) {
                 return;
             }
-            reportLoaderStatus(watched->property("status").toInt(),
-                               watched->property("errorString").toString());
-            reportLoaderBounds(watched);
+            if (!total) {
+                total = std::pair{mapped, mapped};
+            }
+            total->first = QVector3D(std::min(total->first.x(), mapped.x()),
+                                     std::min(total->first.y(), mapped.y()),
+                                     std::min(total->first.z(), mapped.z()));
+            total->second = QVector3D(std::max(total->second.x(), mapped.x()),
+                                      std::max(total->second.y(), mapped.y()),
+                                      std::max(total->second.z(), mapped.z()));
+        }
+    }
+    reportBounds(total->first, total->second);
+}
+
+void DeviceModelViewState::reportLoaderLater()
+{
+    if (_loaderReportScheduled) {
+        return;
+    }
+    _loaderReportScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _loaderReportScheduled = false;
+            emit loaderReportDue();
         },
         Qt::QueuedConnection);
 }

@@ -80,7 +80,8 @@ class DeviceModelViewState : public QObject {
     Q_PROPERTY(double verticalMagnification READ verticalMagnification NOTIFY cameraChanged)
     Q_PROPERTY(int zoomedOutput READ zoomedOutput NOTIFY cameraChanged)
     Q_PROPERTY(int focusedControl READ focusedControl NOTIFY cameraChanged)
-    Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled NOTIFY inputsChanged)
+    // Lifecycle: the scene being shown enables them too.
+    Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled NOTIFY lifecycleChanged)
     Q_PROPERTY(bool resetEnabled READ resetEnabled NOTIFY lifecycleChanged)
 
 public:
@@ -146,11 +147,15 @@ public:
     // Bounds in scene coordinates.
     Q_INVOKABLE void reportBounds(QVector3D minimum, QVector3D maximum);
     Q_INVOKABLE void reportFrameSwapped();
-    // Reads the loader's `bounds` (a gadget with `minimum` and `maximum`).
-    Q_INVOKABLE void reportLoaderBounds(QObject* loader);
-    // Reads the loader's status and bounds on the next turn of the event loop: the loader
-    // loads inside its source binding, and the answer may change that source.
-    Q_INVOKABLE void reportLoaderLater(QObject* loader);
+    // The loaded model's bounds: the union of its parts' (Models') bounds in scene coordinates
+    // once every part is measured, or the loader's own `bounds` when it made no part; nothing
+    // while the parts are not known (null). The loader's own value is measured once, and may be
+    // taken while only some parts are.
+    Q_INVOKABLE void reportLoaderBounds(QObject* loader, const QVariant& parts);
+    // Asks the view for the loader's status and bounds on the next turn of the event loop
+    // (loaderReportDue): the loader loads inside its source binding, and the answer may change
+    // that source. Requests made in one turn are answered once.
+    Q_INVOKABLE void reportLoaderLater();
 
     // Camera requests from the page and gestures from the view.
     Q_INVOKABLE void focusOutput(int output);
@@ -189,6 +194,7 @@ signals:
     void inspectControl(int control);
     void loaded();
     void loadFailed();
+    void loaderReportDue();
 
 private:
     void scheduleInputs();
@@ -220,6 +226,7 @@ private:
     ModelViewInputs _pending;
     ModelViewInputs _inputs;
     bool _inputsScheduled = false;
+    bool _loaderReportScheduled = false;
     bool _started = false;
     QSizeF _viewportSize;
 

@@ -8,7 +8,9 @@
 #include "platform/motion/reduced_motion.h"
 #include "screens/connection/connection_page_state.h"
 #include "support/fake_ble_central.h"
+#include "support/gl_driver_pin.h"
 #include "support/manual_clock.h"
+#include "support/qml_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +43,10 @@ class RootTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // The GPU path on the GUI thread's loop, as in the other 3D tests: the page holds the 3D
+        // module view.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        prepareHardwareRendering();
         // Transitions take no time, so what a click finds does not depend on real time.
         ReducedMotion::instance()->setReduced(true);
         app = startApplication(engine, [this](std::shared_ptr<WindowVisibility> visibility) {
@@ -58,6 +63,8 @@ protected:
         });
         ASSERT_NE(app, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        // The page takes input once its 3D model has loaded, on real time.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page().startupDone(); }, 90'000));
         settle();
     }
     void TearDown() override

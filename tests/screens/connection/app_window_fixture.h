@@ -6,6 +6,9 @@
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"
 
+#include "support/gl_driver_pin.h"
+#include "support/qml_fixture.h"
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,8 +35,10 @@ protected:
     void SetUp() override
     {
         ReducedMotion::instance()->setReduced(false);
-        // The software scene graph, as in the other screen tests; it draws on demand like GL.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // The GPU path: the page holds the 3D module view; on the GUI thread's render loop, as
+        // the other 3D tests (QmlFixture).
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        prepareHardwareRendering();
         app = startApplication(engine, [](std::shared_ptr<WindowVisibility> visibility) {
             ConnectionEnvironment environment;
             environment.clock = std::make_shared<RealClock>();
@@ -72,13 +77,18 @@ protected:
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
+    // Waits until the 3D model has loaded and the start-up screen has faded.
+    void waitForStartup()
+    {
+        QQuickItem* startup = item(QStringLiteral("startup-screen"));
+        ASSERT_NE(startup, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 90'000));
+    }
     // Taps the demo option and waits until the connected page has settled.
     void connectDemo()
     {
         // The start-up screen takes the taps until it has faded.
-        QQuickItem* startup = item(QStringLiteral("startup-screen"));
-        ASSERT_NE(startup, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(waitForStartup());
         QQuickItem* demo = item(QStringLiteral("connection-option-demo"));
         ASSERT_NE(demo, nullptr);
         QTest::mouseClick(&window(), Qt::LeftButton, {}, centreOf(demo));

@@ -4,12 +4,19 @@
 #include "platform/motion/reduced_motion.h"
 #include "platform/services/platform_services.h"
 #include "screens/connection/connection_page_state.h"
+#include "screens/model/device_model_view_state.h"
 #include "support/app/recording_url_opener.h"
+#include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
+
+#include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
+#include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +30,9 @@ QString textOf(QQuickItem* item)
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
 
-// The page over a view model wired to fakes, in a window of the given size.
+// The page over a view model wired to fakes, in a window of the given size. The page holds the
+// 3D module view, so every window draws on the GPU path and a page is used once its model has
+// loaded (the model loads on real time).
 class ConnectionPageTest : public vesk::test::ConnectionTest {
 protected:
     void SetUp() override { ReducedMotion::instance()->setReduced(true); }
@@ -31,11 +40,19 @@ protected:
 
     void open(QSize size = QSize(1000, 644))
     {
-        fixture = std::make_unique<QmlFixture>(size);
+        fixture = std::make_unique<QmlFixture>(size, QmlFixture::Rendering::hardware);
         fixture->load(QStringLiteral("screens/connection/ConnectionPage.qml"),
                       {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
         ASSERT_NE(fixture->root(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page().startupDone(); }, 90'000))
+            << "the 3D model did not load";
         settle();
+    }
+    QQuickItem* modelView() { return item(QStringLiteral("deviceModelView")); }
+    DeviceModelViewState* modelState()
+    {
+        return modelView() ? modelView()->property("viewState").value<DeviceModelViewState*>()
+                           : nullptr;
     }
     ConnectionPageState& page()
     {
@@ -195,6 +212,104 @@ TEST_F(ConnectionPageTest, FooterOpensTheSupportSite)
     EXPECT_EQ(opener->opened[1], SupportSite().privacyPolicyUrl());
 }
 
+TEST_F(ConnectionPageTest, ModelViewShowsTheHintAndTurnsOnceToItsFrontOnConnect)
+{
+    usbList = {DiscoveredDevice{QStringLiteral("usb-7")}};
+    open();
+    QQuickItem* view = modelView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parentItem(), item(QStringLiteral("modelStage")));
+    DeviceModelViewState* state = modelState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->showcase());
+    EXPECT_EQ(state->hintControl(), -1);
+
+    struct Case {
+        QString option;
+        PanelControl control;
+        QString hint;
+    } const cases[] = {
+        {QStringLiteral("connection-option-ConnectionMethod.bluetooth"), PanelControl::func,
+         QStringLiteral("When the module flashes green, press this button once to connect.")},
+        {QStringLiteral("connection-option-ConnectionMethod.usb"), PanelControl::usb,
+         QStringLiteral("Connect the module with a USB data cable.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        click(c.option);
+        EXPECT_EQ(state->hintControl(), static_cast<int>(c.control));
+        EXPECT_EQ(view->property("hintText").toString(), c.hint);
+        EXPECT_EQ(state->focusedControl(), static_cast<int>(c.control)) << "framed at once";
+    }
+    EXPECT_EQ(view->property("awaitingButtonPress").toBool(), vm->awaitingConfirmation());
+
+    // With motion on, connecting turns the camera once around into the front overview.
+    ReducedMotion::instance()->setReduced(false);
+    click(QStringLiteral("connect-usb-7"));
+    settle(2000);
+    ASSERT_TRUE(vm->connected());
+    EXPECT_EQ(state->hintControl(), -1);
+    QTest::qWait(50); // the view applies its inputs on the next turn
+    ASSERT_FALSE(state->showcase());
+    QVariantAnimation* flight = state->flight();
+    ASSERT_EQ(flight->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(flight->duration(), 760);
+    const double start = state->pose()->azimuth;
+    flight->pause();
+    flight->setCurrentTime(380);
+    // Half way through the turn (eased in and out) faces the back.
+    EXPECT_NEAR(
+        std::abs(std::remainder(state->pose()->azimuth - frontAzimuth, 2 * std::numbers::pi)),
+        std::numbers::pi, 0.6)
+        << "from " << start;
+    flight->setCurrentTime(760);
+    EXPECT_NEAR(state->pose()->azimuth, frontAzimuth, 1e-9);
+    EXPECT_FALSE(state->turntable() && state->turntable()->state() == QAbstractAnimation::Running);
+    ReducedMotion::instance()->setReduced(true);
+
+    // A control chosen on the model reaches the page; a tap beside it goes back to the overview.
+    QSignalSpy inspected(&page(), &ConnectionPageState::controlInspected);
+    state->selectControl(PanelControl::port3);
+    state->tap();
+    ASSERT_EQ(inspected.count(), 2);
+    EXPECT_EQ(inspected.at(0).at(0).value<std::optional<PanelControl>>(), PanelControl::port3);
+    EXPECT_EQ(inspected.at(1).at(0).value<std::optional<PanelControl>>(), std::nullopt);
+}
+
+TEST_F(ConnectionPageTest, FailedModelKeepsTheStartupScreenUntilItsRetryLoads)
+{
+    // Loaded here, not by open(): the view's first check must not have ended before the test
+    // watches it.
+    fixture = std::make_unique<QmlFixture>(QSize(1000, 644), QmlFixture::Rendering::hardware);
+    fixture->load(QStringLiteral("screens/connection/ConnectionPage.qml"),
+                  {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
+    DeviceModelViewState* state = modelState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->phase(), DeviceModelViewState::Phase::checking);
+    QSignalSpy loaded(modelView(), SIGNAL(loaded()));
+    // The first attempt's model reads as corrupt, before the loader's own report.
+    bool broken = false;
+    QObject::connect(state, &DeviceModelViewState::lifecycleChanged, state, [&] {
+        if (!broken && state->phase() == DeviceModelViewState::Phase::loadingModel) {
+            broken = true;
+            state->reportLoaderStatus(2, QStringLiteral("IO Error"));
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page().loadFailed(); }, 30'000));
+    EXPECT_FALSE(page().startupDone());
+    EXPECT_FALSE(item(QStringLiteral("connectionFrame"))->isEnabled());
+    EXPECT_TRUE(item(QStringLiteral("startupFailure"))->isVisible());
+    fixture->saveShot(QStringLiteral("model-page-failed"));
+
+    click(QStringLiteral("startupRetry"));
+    EXPECT_FALSE(page().loadFailed());
+    EXPECT_NE(state->phase(), DeviceModelViewState::Phase::failed) << "the view loads again";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page().startupDone(); }, 90'000));
+    QTest::qWait(200);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_TRUE(item(QStringLiteral("connectionFrame"))->isEnabled());
+}
+
 TEST(ConnectionPageLinks, OpenThroughTheInjectedOpenerAndSite)
 {
     auto registered = std::make_shared<vesk::test::RecordingUrlOpener>();
@@ -220,7 +335,7 @@ TEST(ConnectionPageLinks, OpenThroughTheInjectedOpenerAndSite)
 TEST(StartupScreen, DotsUntilLoadedAndRetryAfterAFailure)
 {
     ConnectionPageState state;
-    QmlFixture fixture(QSize(640, 400));
+    QmlFixture fixture(QSize(640, 400), QmlFixture::Rendering::hardware);
     fixture.load(QStringLiteral("screens/connection/StartupScreen.qml"),
                  {{QStringLiteral("pageState"), QVariant::fromValue(&state)}});
     ASSERT_NE(fixture.root(), nullptr);

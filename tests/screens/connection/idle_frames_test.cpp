@@ -34,13 +34,14 @@ using IdleFramesTest = AppWindowTest;
 
 TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
 {
-    // The start-up screen fades out at once: the page counts the model as loaded.
-    QQuickItem* startup = item(QStringLiteral("startup-screen"));
-    ASSERT_TRUE(QTest::qWaitFor([startup] { return !startup->isVisible(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(waitForStartup());
     // The pointer rests on the page's background, hovering no control.
     QTest::mouseMove(&window(), QPoint(4, window().height() / 2));
-    settle(window());
-    EXPECT_EQ(framesOver(window(), 2000), 0) << "at the chooser";
+    QTest::qWait(1000);
+    // At the chooser the module turns in steps of 1/1008 turn over 42 s: 24 frames a second.
+    const int turning = framesOver(window(), 2000);
+    EXPECT_GT(turning, 0) << "the showcase turns";
+    EXPECT_LE(turning, 2 * 24 + 2) << "one frame per turntable step";
 
     ASSERT_NO_FATAL_FAILURE(connectDemo());
     // The status polls keep running; only the connect message's snack bar is let go first.

@@ -2,6 +2,7 @@
 // renderer no window draws 3D, so every window here renders on the GPU path.
 
 #include "screens/model/device_model_view_state.h"
+#include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
 #include <QSignalSpy>
@@ -11,21 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace vesk {
 namespace {
 
 using test::QmlFixture;
-
-// The GL driver is unloaded when the display closes, before the leak check runs; its
-// allocations would then come from an unknown module that no suppression can name. Kept
-// loaded, they are matched by the driver's suppressions.
-const bool driverPinned = [] {
-    return dlopen("swrast_dri.so", RTLD_NOW | RTLD_NODELETE) != nullptr ||
-           dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE) !=
-               nullptr;
-}();
 
 class DeviceModelViewTest : public ::testing::Test {
 protected:
@@ -84,6 +74,132 @@ TEST_F(DeviceModelViewTest, LoadsTheGeneratedModelAndShowsItLit)
     EXPECT_GT(state->projectControl(static_cast<int>(PanelControl::port5)).x(),
               state->projectControl(static_cast<int>(PanelControl::midiIn)).x() + 20);
 }
+
+// The view inside an item scaled by `factor`, as under ResponsiveScale, with the renderer's
+// pick reachable.
+const char* const scaledView = R"(import QtQuick
+import Vesk
+Item {
+    id: root
+    property real factor: 1
+    property bool showcase: false
+    readonly property alias view: view
+    function pickAt(view3d, x, y) {
+        const hit = view3d.pick(x, y);
+        return hit.objectHit ? hit.objectHit.position : Qt.vector3d(1e9, 1e9, 1e9);
+    }
+    Item {
+        width: root.width / root.factor
+        height: root.height / root.factor
+        scale: root.factor
+        transformOrigin: Item.TopLeft
+        DeviceModelView {
+            id: view
+            anchors.fill: parent
+            showcase: root.showcase
+        }
+    }
+}
+)";
+
+class ScaledModelViewTest : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override
+    {
+        root =
+            fixture.load(QString::fromUtf8(scaledView), {{QStringLiteral("factor"), GetParam()}});
+        ASSERT_NE(root, nullptr);
+        view = root->property("view").value<QQuickItem*>();
+        ASSERT_NE(view, nullptr);
+        state = view->property("viewState").value<DeviceModelViewState*>();
+        view3d = fixture.findInWindow(QStringLiteral("modelView3D"));
+        ASSERT_NE(view3d, nullptr);
+        QSignalSpy loaded(view, SIGNAL(loaded()));
+        ASSERT_TRUE(loaded.wait(90000));
+        state->setReducedMotion(true); // every pose at once
+    }
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    QPointF mapped(QVector3D scenePoint)
+    {
+        QVector3D point;
+        EXPECT_TRUE(QMetaObject::invokeMethod(view3d, "mapFrom3DScene",
+                                              Q_RETURN_ARG(QVector3D, point),
+                                              Q_ARG(QVector3D, scenePoint)));
+        return {point.x(), point.y()};
+    }
+    QVector3D pickAt(QPointF at)
+    {
+        QVariant hit;
+        EXPECT_TRUE(QMetaObject::invokeMethod(root, "pickAt", Q_RETURN_ARG(QVariant, hit),
+                                              Q_ARG(QVariant, QVariant::fromValue(view3d)),
+                                              Q_ARG(QVariant, at.x()), Q_ARG(QVariant, at.y())));
+        return hit.value<QVector3D>();
+    }
+    QString shotName(const char* name) const
+    {
+        return QStringLiteral("model-%1-%2").arg(QLatin1String(name)).arg(GetParam());
+    }
+
+    QmlFixture fixture{QSize(700, 600), QmlFixture::Rendering::hardware};
+    QQuickItem* root = nullptr;
+    QQuickItem* view = nullptr;
+    QQuickItem* view3d = nullptr;
+    DeviceModelViewState* state = nullptr;
+};
+
+TEST_P(ScaledModelViewTest, ProjectionAndPickAgreeWithTheRendererForEveryFramedControl)
+{
+    for (int index = 0; index < panelControlCount; ++index) {
+        const PanelControl control = *panelControlAt(index);
+        SCOPED_TRACE(panelControlName(control));
+        state->flyTo(state->frameControl(control), control);
+        fixture.render();
+        const QPointF projected = state->projectControl(index);
+        const QPointF drawn = mapped(state->sceneCentre(index));
+        EXPECT_NEAR(projected.x(), drawn.x(), 0.5);
+        EXPECT_NEAR(projected.y(), drawn.y(), 0.5);
+        // The part under the control's centre is the control's own (its origin is the centre).
+        EXPECT_LT((pickAt(projected) - state->sceneCentre(index)).length(), 1e-3);
+        if (control == PanelControl::port1 || control == PanelControl::func ||
+            control == PanelControl::wifi) {
+            fixture.saveShot(shotName(panelControlName(control)));
+        }
+    }
+}
+
+TEST_P(ScaledModelViewTest, TheOverviewHoldsTheModelAndARightwardDragMovesThePanelRight)
+{
+    state->flyTo(state->frameOverview(), std::nullopt);
+    fixture.saveShot(shotName("overview"));
+    const ModelBounds bounds = *state->bounds();
+    const QRectF viewport(QPointF(0, 0), state->viewportSize());
+    for (int corner = 0; corner < 8; ++corner) {
+        const QPointF p =
+            state->projectModelPoint((corner & 1) ? bounds.maximum.x : bounds.minimum.x,
+                                     (corner & 2) ? bounds.maximum.y : bounds.minimum.y,
+                                     (corner & 4) ? bounds.maximum.z : bounds.minimum.z);
+        EXPECT_TRUE(viewport.contains(p)) << corner;
+    }
+
+    const int port = static_cast<int>(PanelControl::port1);
+    const double before = state->projectControl(port).x();
+    const QPoint start = view3d->mapToScene(view3d->boundingRect().center()).toPoint();
+    const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                             Qt::MouseButtons held) {
+        QMouseEvent event(type, at, fixture.window().mapToGlobal(at), button, held, {});
+        QCoreApplication::sendEvent(&fixture.window(), &event);
+        QTest::qWait(16);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step) {
+        send(QEvent::MouseMove, start + QPoint(step * 8, 0), Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, start + QPoint(64, 0), Qt::LeftButton, Qt::NoButton);
+    fixture.render();
+    EXPECT_GT(state->projectControl(port).x(), before + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledModelViewTest, ::testing::Values(1.0, 1.4));
 
 } // namespace
 } // namespace vesk
