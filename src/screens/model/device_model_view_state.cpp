@@ -1,5 +1,7 @@
 #include "screens/model/device_model_view_state.h"
 
+#include "screens/model/turntable_clock.h"
+
 #include "platform/motion/reduced_motion.h"
 #include "screens/model/model_assets_location.h"
 
@@ -148,11 +150,15 @@ DeviceModelViewState::DeviceModelViewState(QObject* parent)
 DeviceModelViewState::~DeviceModelViewState()
 {
     // The controllers are children; stop them first so no tick reaches a half-destroyed state.
-    for (QVariantAnimation* animation : {_flight, _turntable, _jackPulse}) {
+    for (QVariantAnimation* animation : {_flight, _jackPulse}) {
         if (animation) {
             animation->disconnect(this);
             animation->stop();
         }
+    }
+    if (_turntable) {
+        _turntable->disconnect(this);
+        _turntable->stop();
     }
 }
 
@@ -748,16 +754,12 @@ QVariantAnimation* DeviceModelViewState::flightAnimation()
     return _flight;
 }
 
-QVariantAnimation* DeviceModelViewState::turntableAnimation()
+TurntableClock* DeviceModelViewState::turntableAnimation()
 {
     if (!_turntable) {
-        _turntable = new QVariantAnimation(this);
-        _turntable->setStartValue(0.0);
-        _turntable->setEndValue(1.0);
-        _turntable->setDuration(turntableMs);
-        _turntable->setLoopCount(-1);
-        connect(_turntable, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& value) { advanceOrbit(value.toDouble()); });
+        _turntable = new TurntableClock(turntableMs, turntableSteps, this);
+        connect(_turntable, &TurntableClock::valueChanged, this,
+                [this](double value) { advanceOrbit(value); });
     }
     return _turntable;
 }
@@ -840,7 +842,7 @@ void DeviceModelViewState::startTurntable()
     }
     _turntableStartAzimuth = _pose->azimuth;
     _turntableStep = 0;
-    QVariantAnimation* turntable = turntableAnimation();
+    TurntableClock* turntable = turntableAnimation();
     turntable->stop();
     turntable->start();
 }

@@ -24,6 +24,10 @@
 class QVariantAnimation;
 
 namespace vesk {
+class TurntableClock;
+}
+
+namespace vesk {
 
 // What the page hands the view, compared as a whole so that one rebuild is one reaction.
 struct ModelViewInputs {
@@ -175,7 +179,7 @@ public:
     std::optional<ModelBounds> bounds() const { return _bounds; }
     std::optional<int> selectedPort() const { return _selectedPort; }
     QVariantAnimation* flight() { return flightAnimation(); }
-    QVariantAnimation* turntable() { return turntableAnimation(); }
+    TurntableClock* turntable() { return turntableAnimation(); }
     QVariantAnimation* jackPulse() { return jackPulseAnimation(); }
     bool reducedMotion() const { return _reducedMotion; }
     void setReducedMotion(bool reduced);
@@ -220,7 +224,7 @@ private:
     OrthographicCamera camera() const;
 
     QVariantAnimation* flightAnimation();
-    QVariantAnimation* turntableAnimation();
+    TurntableClock* turntableAnimation();
     QVariantAnimation* jackPulseAnimation();
 
     ModelViewInputs _pending;
@@ -250,7 +254,7 @@ private:
     double _flightExtraTurn = 0;
     bool _flightPlanned = false;
     QVariantAnimation* _flight = nullptr;
-    QVariantAnimation* _turntable = nullptr;
+    TurntableClock* _turntable = nullptr;
     QVariantAnimation* _jackPulse = nullptr;
     bool _reducedMotion = false;
     int _turntableStep = 0;

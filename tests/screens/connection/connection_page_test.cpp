@@ -5,6 +5,7 @@
 #include "platform/services/platform_services.h"
 #include "screens/connection/connection_page_state.h"
 #include "screens/model/device_model_view_state.h"
+#include "screens/model/turntable_clock.h"
 #include "support/app/recording_url_opener.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
@@ -264,7 +265,7 @@ TEST_F(ConnectionPageTest, ModelViewShowsTheHintAndTurnsOnceToItsFrontOnConnect)
         << "from " << start;
     flight->setCurrentTime(760);
     EXPECT_NEAR(state->pose()->azimuth, frontAzimuth, 1e-9);
-    EXPECT_FALSE(state->turntable() && state->turntable()->state() == QAbstractAnimation::Running);
+    EXPECT_FALSE(state->turntable() && state->turntable()->isRunning());
     ReducedMotion::instance()->setReduced(true);
 
     // A control chosen on the model reaches the page; a tap beside it goes back to the overview.

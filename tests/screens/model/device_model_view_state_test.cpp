@@ -1,5 +1,7 @@
 #include "screens/model/device_model_view_state.h"
+
 #include "screens/model/model_assets_location.h"
+#include "screens/model/turntable_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,7 +342,7 @@ TEST_F(ModelCameraTest, ConnectingTurnsOnceIntoTheOverview)
     in.transitionDuration = 760;
     const double startAzimuth = pose().azimuth;
     state.setInputs(in);
-    EXPECT_EQ(state.turntable()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(state.turntable()->isRunning(), false);
     EXPECT_EQ(state.flight()->duration(), 760);
     state.flight()->setCurrentTime(380);
     // Ease-in-out is exactly half way at half time: half of the extra full turn.
@@ -449,7 +451,7 @@ TEST_F(ModelCameraTest, Reactions)
 TEST_F(ModelCameraTest, ReducedMotionJumpsAndStandsStill)
 {
     state.setReducedMotion(true);
-    EXPECT_EQ(state.turntable()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(state.turntable()->isRunning(), false);
     state.setInputs(connected());
     EXPECT_EQ(pose(), state.frameOverview()) << "connecting shows the overview at once";
     EXPECT_NE(state.flight()->state(), QAbstractAnimation::Running);
@@ -465,7 +467,7 @@ TEST_F(ModelCameraTest, ReducedMotionJumpsAndStandsStill)
 
 TEST_F(ModelCameraTest, TurntableStepsTheAzimuth)
 {
-    ASSERT_EQ(state.turntable()->state(), QAbstractAnimation::Running);
+    ASSERT_TRUE(state.turntable()->isRunning());
     const double start = pose().azimuth;
     QSignalSpy changed(&state, &DeviceModelViewState::cameraChanged);
     const int stepMs = 42000 / 1008; // 41.67 ms per step
@@ -479,7 +481,7 @@ TEST_F(ModelCameraTest, TurntableStepsTheAzimuth)
     ModelViewInputs hinted = state.inputs();
     hinted.hintControl = PanelControl::usb;
     state.setInputs(hinted);
-    EXPECT_EQ(state.turntable()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(state.turntable()->isRunning(), false);
     finishFlight();
     EXPECT_EQ(pose(), state.frameControl(PanelControl::usb));
 }
