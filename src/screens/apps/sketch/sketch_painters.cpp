@@ -156,3 +156,17 @@ void SketchPlayhead::paint(QPainter* painter)
 }
 
 } // namespace vesk
+
+namespace vesk {
+
+SketchPageState* SketchGraph::pageState() const
+{
+    return _page;
+}
+
+SketchPageState* SketchPlayhead::pageState() const
+{
+    return _page;
+}
+
+} // namespace vesk

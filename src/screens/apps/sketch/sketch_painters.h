@@ -40,7 +40,7 @@ class SketchGraph : public QQuickPaintedItem {
 public:
     explicit SketchGraph(QQuickItem* parent = nullptr);
 
-    SketchPageState* pageState() const { return _page; }
+    SketchPageState* pageState() const;
     void setPageState(SketchPageState* page);
     int track() const { return _track; }
     void setTrack(int track);
@@ -71,7 +71,7 @@ class SketchPlayhead : public QQuickPaintedItem {
 public:
     explicit SketchPlayhead(QQuickItem* parent = nullptr);
 
-    SketchPageState* pageState() const { return _page; }
+    SketchPageState* pageState() const;
     void setPageState(SketchPageState* page);
     QColor color() const { return _colour; }
     void setColor(const QColor& colour);
