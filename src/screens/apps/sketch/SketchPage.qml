@@ -313,10 +313,11 @@ FocusScope {
         id: editorRoute
         objectName: "sketch-editor-route"
         anchors.fill: parent
-        visible: opacity > 0
-        opacity: page.pageState.editorTrack >= 0 ? 1 : 0
+        // Fades in; it goes at once, so that nothing of it takes the next tap.
+        visible: page.pageState.editorTrack >= 0
+        opacity: visible ? 1 : 0
         Behavior on opacity {
-            enabled: page.pageState.editorTrack >= 0
+            enabled: editorRoute.visible
             NumberAnimation {
                 duration: OverlayStyle.panelTransitionDuration
                 easing.type: Easing.OutCubic
@@ -336,22 +337,19 @@ FocusScope {
             }
         }
 
-        Loader {
-            id: editorLoader
-            active: page.pageState.editorTrack >= 0
+        TrackEditor {
+            objectName: "sketch-editor"
+            readonly property bool open: page.pageState.editorTrack >= 0
             anchors.centerIn: parent
             width: Math.max(0, Math.min(page.width - 36, 980))
             height: Math.max(0, Math.min(0.73 * page.height, 580))
-            focus: active
-            sourceComponent: TrackEditor {
-                objectName: "sketch-editor"
-                pageState: page.pageState
-                track: page.pageState.editorTrack
-                tutorial: page.shownLesson === 1
-            }
-            onActiveChanged: {
-                if (active)
-                    (item as Item).forceActiveFocus();
+            enabled: open
+            pageState: page.pageState
+            track: Math.max(0, page.pageState.editorTrack)
+            tutorial: page.shownLesson === 1
+            onOpenChanged: {
+                if (open)
+                    forceActiveFocus();
                 else
                     page.forceActiveFocus();
             }
