@@ -92,8 +92,6 @@ FocusScope {
                                     objectName: "sketch-follow-sync"
                                     text: "Follow Sync Start/Stop"
                                     enabled: page.pageState.available
-                                    checkable: true
-                                    checked: page.pageState.followSync
                                     Accessible.checkable: true
                                     Accessible.checked: page.pageState.followSync
                                     onClicked: page.pageState._toggleFollowSync()
