@@ -5,12 +5,14 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
+#include "screens/apps/sketch/sketch_page_state.h"
 #include "ui/guide_preference.h"
 
 #include <QMetaMethod>
 #include <QQuickItem>
 
 #include <algorithm>
+#include <functional>
 
 namespace vesk {
 
@@ -23,6 +25,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(euclidean)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/euclidean/EuclideanPage.qml"));
     }
+    if (name == QLatin1String(sketch)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/sketch/SketchPage.qml"));
+    }
     return {};
 }
 
@@ -34,13 +39,26 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         !isSignalConnected(QMetaMethod::fromSignal(&AppNavigator::pushRequested))) {
         return false;
     }
-    if (!_euclideanTutorial) {
-        _euclideanTutorial =
-            GuidePreference::create(QString::fromLatin1(GuidePreference::euclideanTutorialSeen),
-                                    PlatformServices::preferenceStore());
+    std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
+    if (!tutorial) {
+        const char* key = name == QLatin1String(sketch) ? GuidePreference::sketchTutorialSeen
+                                                        : GuidePreference::euclideanTutorialSeen;
+        tutorial =
+            GuidePreference::create(QString::fromLatin1(key), PlatformServices::preferenceStore());
     }
-    auto* state = new EuclideanPageState(std::move(session), drafts.euclidean(), std::move(clock),
-                                         _euclideanTutorial);
+    AppPageState* state = nullptr;
+    std::function<void()> start;
+    if (name == QLatin1String(sketch)) {
+        auto* sketchState =
+            new SketchPageState(std::move(session), drafts.sketch(), std::move(clock), tutorial);
+        start = [sketchState] { sketchState->start(); };
+        state = sketchState;
+    } else {
+        auto* euclideanState = new EuclideanPageState(std::move(session), drafts.euclidean(),
+                                                      std::move(clock), tutorial);
+        start = [euclideanState] { euclideanState->start(); };
+        state = euclideanState;
+    }
     state->setNavigator(this);
     QPointer<AppPageState> guard(state);
     _pages.push_back(guard);
@@ -51,9 +69,14 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         prune();
         return false;
     }
-    state->start();
+    start();
     emit depthChanged();
     return true;
+}
+
+std::shared_ptr<GuidePreference>& AppNavigator::tutorialFor(const QString& name)
+{
+    return name == QLatin1String(sketch) ? _sketchTutorial : _euclideanTutorial;
 }
 
 void AppNavigator::adopt(QQuickItem* item, AppPageState* state)

@@ -30,6 +30,7 @@ class AppNavigator : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 public:
     static constexpr const char* euclidean = "euclidean";
+    static constexpr const char* sketch = "sketch";
 
     explicit AppNavigator(QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -56,10 +57,12 @@ signals:
 
 private:
     void prune();
+    std::shared_ptr<GuidePreference>& tutorialFor(const QString& name);
 
     std::vector<QPointer<AppPageState>> _pages;
     // Kept across visits, so that its cached flag holds even without a store.
     std::shared_ptr<GuidePreference> _euclideanTutorial;
+    std::shared_ptr<GuidePreference> _sketchTutorial;
 };
 
 } // namespace vesk
