@@ -1,5 +1,7 @@
 // Opening the Euclidean page from the connection page over the simulated module: it plays, its
-// pattern survives leaving and reopening, and leaving gives the outputs back.
+// pattern survives leaving and reopening, and leaving gives the outputs back. These root tests
+// run apart from the other app page tests: the page draws the 3D model, which a process whose
+// first window used the software renderer never shows.
 
 #include "connection/root/root_fixture.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
