@@ -100,10 +100,12 @@ IdleFigures measure(QQuickWindow& window, int seconds)
     return {100 * cpu / elapsed, frames};
 }
 
-void report(const char* where, const IdleFigures& figures, int seconds)
+// A still screen has the goal of at most 1 % of a core; a turning one is reported as it is.
+void report(const char* where, const IdleFigures& figures, int seconds, bool still)
 {
     std::printf("%-34s %6.2f %% of a core, %d frames in %d s%s\n", where, figures.cpuPercent,
-                figures.frames, seconds, figures.cpuPercent <= 1.0 ? "" : "   (goal: <= 1 %)");
+                figures.frames, seconds,
+                !still || figures.cpuPercent <= 1.0 ? "" : "   (goal: <= 1 %)");
 }
 
 } // namespace
@@ -140,7 +142,8 @@ int main(int argc, char* argv[])
     // Start-up: the first frames, the start-up screen's fade and the update check.
     QTest::qWait(3000);
     std::printf("idle application under %s\n", qPrintable(QGuiApplication::platformName()));
-    report("at the connection chooser:", measure(window, seconds), seconds);
+    // The showcase turns the module here: one frame per turntable step, 24 a second.
+    report("at the chooser (module turning):", measure(window, seconds), seconds, false);
 
     QQuickItem* demo = findItem(window.contentItem(), QStringLiteral("connection-option-demo"));
     if (!demo) {
@@ -157,6 +160,6 @@ int main(int argc, char* argv[])
     }
     // The stage move and the connect message's snack bar (3 s) go first.
     QTest::qWait(4000);
-    report("connected to the simulated module:", measure(window, seconds), seconds);
+    report("connected to the simulated module:", measure(window, seconds), seconds, true);
     return 0;
 }
