@@ -22,15 +22,24 @@ ComboBox {
     currentIndex: snapshotIndex
     displayText: shownText
     font: Theme.bodyMedium.font
+    // The index a pick moved to: the control sets `currentIndex` before it reports `activated`
+    // with it, and the handler below has put the snapshot's index back by then.
+    property int movedTo: -1
+
     // A new list moves an index of -1 to the first entry; the snapshot's index stands. This
     // only puts the snapshot back: picks are reported from `activated` alone.
     onCurrentIndexChanged: {
-        if (currentIndex !== snapshotIndex)
+        if (currentIndex !== snapshotIndex) {
+            movedTo = currentIndex;
+            Qt.callLater(() => control.movedTo = -1);
             currentIndex = Qt.binding(() => control.snapshotIndex);
+        }
     }
     onActivated: index => {
+        const chosen = movedTo >= 0 ? movedTo : index;
+        movedTo = -1;
         currentIndex = Qt.binding(() => control.snapshotIndex);
-        control.picked(index);
+        control.picked(chosen);
     }
 
     // Drawn as an icon: the style's image indicator left its textures behind on the software
@@ -45,6 +54,13 @@ ComboBox {
         opacity: control.enabled ? 1 : 0.38
     }
 
+    // Plain: the style's list background goes through a layer effect that the software scene
+    // graph drew away from the list.
+    popup.background: Rectangle {
+        color: Theme.dialogSurface
+        border.color: Theme.outline
+        radius: 4
+    }
     popup.scale: interfaceScale
     popup.transformOrigin: Popup.TopLeft
 }

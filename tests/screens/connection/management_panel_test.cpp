@@ -258,7 +258,8 @@ public:
     }
     QCoro::Task<std::vector<BleMidiScanEntry>> readBleMidiScanList(BleMidiState) override
     {
-        co_return results;
+        std::vector<BleMidiScanEntry> read = results; // a copy: co_return would move the member
+        co_return read;
     }
     QCoro::Task<void> startBleMidiScan() override
     {
@@ -427,7 +428,7 @@ TEST_F(ManagementPanelTest, WritesReachTheModuleAndRefusedOnesLeaveTheSnapshot)
     EXPECT_EQ(vm->snapshot()->config.midiInputs & 4, 4);
     EXPECT_TRUE(item(QStringLiteral("midi-input-2"))->property("checked").toBool());
     EXPECT_EQ(handleAtEnd(QStringLiteral("midi-input-2")), true);
-    EXPECT_EQ(handleAtEnd(QStringLiteral("midi-output-3")), false);
+    EXPECT_EQ(handleAtEnd(QStringLiteral("midi-output-2")), false);
 
     // BLE MIDI is an input: the Device section shows the latency choice.
     page().showSettingsSection(SettingsSection::device);
@@ -540,9 +541,8 @@ protected:
         bleMidiOperations = fake;
         open(QSize(1000, 900));
         connectDemo();
-        settle();
         page().showSettingsSection(SettingsSection::device);
-        settle();
+        settle(2500); // the first status poll reads the BLE MIDI state
     }
     bool shown(const QString& name)
     {
