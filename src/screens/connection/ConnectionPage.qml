@@ -246,6 +246,8 @@ Item {
                     pageState: connectionState
                     viewModel: page.viewModel
                     wide: body.wide
+                    bottomInset: snackBarView.visible && !snackBarView.floating
+                                 ? snackBarView.height : 0
                 }
             }
 
@@ -394,6 +396,7 @@ Item {
     }
 
     StatusSnackBarView {
+        id: snackBarView
         snackBar: connectionState.snackBar
         footerClearance: 60
     }

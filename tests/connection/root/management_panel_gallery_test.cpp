@@ -16,12 +16,26 @@ protected:
         settle();
         click(QStringLiteral("connection-option-demo"));
         ASSERT_TRUE(waitFor([&] { return vm().connected(); })) << vm().messageText().toStdString();
+        QTest::mouseMove(&window(), QPoint(5, window().height() / 2)); // no hover tool tip
         settle(300);
     }
     void section(SettingsSection which)
     {
         page().showSettingsSection(which);
         settle(200);
+    }
+    // Scrolls the panel so the item sits `above` below the area's top, as far as it scrolls.
+    void reveal(const QString& name, qreal above = 0)
+    {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        QQuickItem* scroll = item(QStringLiteral("page-scroll"));
+        auto* content = scroll->property("contentItem").value<QQuickItem*>();
+        const qreal extent = scroll->property("contentHeight").toReal() - scroll->height();
+        scroll->setProperty("contentY",
+                            std::clamp(target->mapToItem(content, QPointF()).y() - above, 0.0,
+                                       std::max(extent, 0.0)));
+        settle(100);
     }
     BleMidiSettingsModel& ble() { return *page().bleMidiSettings(); }
     QQuickItem* popupItem(const QString& comboName)
@@ -50,7 +64,9 @@ TEST_F(ManagementPanelGallery, SectionsAtEverySize)
         SCOPED_TRACE(s.name);
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(s.name);
         if (vm().connected()) {
-            click(QStringLiteral("disconnect"));
+            click(item(QStringLiteral("disconnect"))->isVisible()
+                      ? QStringLiteral("disconnect")
+                      : QStringLiteral("disconnectIcon"));
             ASSERT_TRUE(waitFor([&] { return !vm().connected() && !vm().busy(); }));
         }
         open(s.size);
@@ -64,17 +80,21 @@ TEST_F(ManagementPanelGallery, SectionsAtEverySize)
         click(QStringLiteral("midi-signal-flow-card"));
         settle(200);
 
+        settle(4000); // the connection's snack bar goes
         section(SettingsSection::device);
         EXPECT_FALSE(ble().central());
         shot(QStringLiteral("panel-device") + suffix);
 
+        reveal(QStringLiteral("usb-role"));
         click(QStringLiteral("usb-role"));
         settle(200);
         QQuickItem* list = popupItem(QStringLiteral("usb-role"));
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(list->isVisible());
         shot(QStringLiteral("panel-dropdown") + suffix);
-        QTest::keyClick(&window(), Qt::Key_Escape);
+        QMetaObject::invokeMethod(
+            item(QStringLiteral("usb-role"))->property("popup").value<QObject*>(), "close");
+        QTest::qWait(400); // the list's closing transition runs on real time
         settle(200);
 
         // Host role, then a scan that finds the simulated keyboard.
@@ -83,15 +103,7 @@ TEST_F(ManagementPanelGallery, SectionsAtEverySize)
         ble().runAction();
         ASSERT_TRUE(waitFor([&] { return !ble().results().isEmpty(); }));
         settle(200);
-        QQuickItem* results = item(QStringLiteral("ble-midi-results"));
-        ASSERT_NE(results, nullptr);
-        auto* scroll = item(QStringLiteral("page-scroll"));
-        auto* content = scroll->property("contentItem").value<QQuickItem*>();
-        const qreal extent = scroll->property("contentHeight").toReal() - scroll->height();
-        scroll->setProperty("contentY",
-                            std::clamp(results->mapToItem(content, QPointF()).y() - 120.0, 0.0,
-                                       std::max(extent, 0.0)));
-        settle(100);
+        reveal(QStringLiteral("ble-midi-results"), 120);
         shot(QStringLiteral("panel-device-host") + suffix);
         ble().runAction(); // cancel the scan
         ASSERT_TRUE(waitFor([&] { return ble().interactive(); }));

@@ -506,6 +506,22 @@ TEST_F(ManagementPanelTest, SectionsKeepTheirScrollAndResetOnDisconnect)
     EXPECT_EQ(scrollY(), 0);
 }
 
+TEST_F(ManagementPanelTest, StateLineStaysAboveTheSnackBar)
+{
+    open();
+    connectDemo();
+    settle();
+    QQuickItem* snack = item(QStringLiteral("statusSnackBar"));
+    QQuickItem* line = item(QStringLiteral("save-bar"));
+    ASSERT_TRUE(snack && line);
+    ASSERT_TRUE(snack->isVisible()); // "Module connected as USB Device."
+    const auto lineBottom = [&] { return line->mapToScene(QPointF(0, line->height())).y(); };
+    EXPECT_LE(lineBottom(), snack->mapToScene(QPointF()).y() + 0.5);
+    settle(4000);
+    ASSERT_FALSE(snack->isVisible());
+    EXPECT_NEAR(lineBottom(), fixture->window().height(), 0.5);
+}
+
 TEST_F(ManagementPanelTest, AnchorMissingOnOldSchemaFallsBackToTheMemory)
 {
     scripted = vesk::test::ScriptedTransport::create(clock, TransportKind::usbMidi);
