@@ -31,9 +31,15 @@ ComboBox {
     onCurrentIndexChanged: {
         if (currentIndex !== snapshotIndex) {
             movedTo = currentIndex;
-            Qt.callLater(() => control.movedTo = -1);
+            forgetMove.restart();
             currentIndex = Qt.binding(() => control.snapshotIndex);
         }
+    }
+    // A move that no `activated` follows in the same turn is not a pick.
+    Timer {
+        id: forgetMove
+        interval: 0
+        onTriggered: control.movedTo = -1
     }
     onActivated: index => {
         const chosen = movedTo >= 0 ? movedTo : index;
@@ -52,6 +58,30 @@ ComboBox {
         name: "expand_more"
         color: Theme.onSurfaceVariant
         opacity: control.enabled ? 1 : 0.38
+    }
+
+    // Plain, with no ripple: the style's field and ripple go through layers that the software
+    // scene graph drew at the window's corner.
+    background: Rectangle {
+        implicitWidth: 120
+        implicitHeight: 48
+        radius: 4
+        color: Theme.dialogSurface
+        border.color: control.visualFocus ? Theme.primary : Theme.outline
+        opacity: control.enabled ? 1 : 0.6
+    }
+
+    // Rows without the style's menu items, whose indicator images stayed in the pixmap cache
+    // after the window went.
+    delegate: ItemDelegate {
+        id: row
+        required property var modelData
+        required property int index
+        width: ListView.view ? ListView.view.width : implicitWidth
+        text: row.modelData
+        font: Theme.bodyMedium.font
+        // The style's list follows the highlighted entry as its current one.
+        highlighted: row.ListView.isCurrentItem
     }
 
     // Plain: the style's list background goes through a layer effect that the software scene

@@ -86,14 +86,17 @@ TEST_F(ManagementPanelGallery, SectionsAtEverySize)
         shot(QStringLiteral("panel-device") + suffix);
 
         reveal(QStringLiteral("usb-role"));
-        click(QStringLiteral("usb-role"));
-        settle(200);
+        // Opened directly: picks through clicks are tested with the page on its own.
+        auto* popup = item(QStringLiteral("usb-role"))->property("popup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        QMetaObject::invokeMethod(popup, "open");
+        settle(100);
         QQuickItem* list = popupItem(QStringLiteral("usb-role"));
         ASSERT_NE(list, nullptr);
-        EXPECT_TRUE(list->isVisible());
+        ASSERT_TRUE(list->isVisible());
+        QTest::qWait(300); // the opening transition runs on real time
         shot(QStringLiteral("panel-dropdown") + suffix);
-        QMetaObject::invokeMethod(
-            item(QStringLiteral("usb-role"))->property("popup").value<QObject*>(), "close");
+        QMetaObject::invokeMethod(popup, "close");
         QTest::qWait(400); // the list's closing transition runs on real time
         settle(200);
 
