@@ -260,6 +260,8 @@ Item {
                     pageState: connectionState
                     viewModel: page.viewModel
                     wide: body.wide
+                    bottomInset: snackBarView.visible && !snackBarView.floating
+                                 ? snackBarView.height : 0
                 }
             }
 
@@ -408,6 +410,7 @@ Item {
     }
 
     StatusSnackBarView {
+        id: snackBarView
         snackBar: connectionState.snackBar
         footerClearance: 60
     }

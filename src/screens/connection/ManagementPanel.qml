@@ -15,6 +15,8 @@ Rectangle {
     required property ConnectionPageState pageState
     required property ConnectionViewModel viewModel
     required property bool wide
+    // Kept clear at the bottom, where the page's snack bar shows, so the state line stays readable.
+    property real bottomInset: 0
     readonly property ManagementPanelModel model: pageState.managementPanel
     readonly property string section: pageState.selectedSection
 
@@ -255,7 +257,7 @@ Rectangle {
         id: saveBar
         objectName: "save-bar"
         x: 0
-        y: panelRoot.height - height
+        y: panelRoot.height - height - panelRoot.bottomInset
         width: scroll.width
         height: 56
         color: Theme.dialogSurface

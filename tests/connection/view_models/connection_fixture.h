@@ -100,6 +100,11 @@ protected:
         deps.updateService = std::make_shared<UpdateService>(
             [] { return std::make_shared<OfflineHttpClient>(); }, clock, SupportSite());
         updateService = deps.updateService;
+        deps.bleMidiOperations = [this](std::shared_ptr<DeviceSession> session) {
+            return bleMidiOperations
+                       ? bleMidiOperations
+                       : std::make_shared<SessionBleMidiOperations>(std::move(session));
+        };
         vm = std::make_unique<ConnectionViewModel>(std::move(deps));
         spy = std::make_unique<QSignalSpy>(vm.get(), &ConnectionViewModel::changed);
     }
@@ -214,6 +219,8 @@ protected:
     std::optional<QString> bundledAnswer;
 
     std::shared_ptr<UpdateService> updateService;
+    // When set, the BLE MIDI operations of every connection.
+    std::shared_ptr<BleMidiOperations> bleMidiOperations;
     std::unique_ptr<ConnectionViewModel> vm;
     std::unique_ptr<QSignalSpy> spy;
 };

@@ -11,6 +11,8 @@
 #include "screens/connection/midi_section.h"
 #include "support/qml_fixture.h"
 
+#include <QPointer>
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,76 @@ TEST(BleMidiSettings, StatusLinesActionsAndLatency)
     EXPECT_EQ(choiceIndex(odd, 30), 2);
 }
 
+// BLE MIDI operations whose module state the test sets; operations can be held on a gate.
+class FakeBleMidi final : public BleMidiOperations {
+public:
+    QCoro::Task<std::optional<BleMidiState>> readBleMidiState() override
+    {
+        ++stateReads;
+        co_return state;
+    }
+    QCoro::Task<std::vector<BleMidiScanEntry>> readBleMidiScanList(BleMidiState) override
+    {
+        std::vector<BleMidiScanEntry> read = results; // a copy: co_return would move the member
+        co_return read;
+    }
+    QCoro::Task<void> startBleMidiScan() override
+    {
+        co_await hold(QStringLiteral("scan"));
+        state.phase = BleMidiPhase::scanning;
+        state.scanId = 5;
+        state.count = int64_t(results.size());
+    }
+    QCoro::Task<void> stopBleMidiScan() override
+    {
+        co_await hold(QStringLiteral("cancel"));
+        state.phase = BleMidiPhase::idle;
+    }
+    QCoro::Task<void> disconnectBleMidi() override
+    {
+        co_await hold(QStringLiteral("disconnect"));
+        state.phase = BleMidiPhase::closing;
+    }
+    QCoro::Task<void> connectBleMidi(BleMidiScanEntry entry) override
+    {
+        co_await hold(QStringLiteral("connect ") + entry.name);
+        state.phase = BleMidiPhase::connecting;
+    }
+    QCoro::Task<void> setBleMidiRole(BleMidiRole role) override
+    {
+        co_await hold(role == BleMidiRole::central ? QStringLiteral("host")
+                                                   : QStringLiteral("device"));
+        state.role = role;
+    }
+
+    static BleMidiScanEntry entry(int64_t index, const char* name, int64_t rssi)
+    {
+        BleMidiScanEntry e;
+        e.index = index;
+        e.name = QString::fromUtf8(name);
+        e.rssi = rssi;
+        e.scanId = 5;
+        e.suffix = 0x1A2B + index;
+        return e;
+    }
+
+    BleMidiState state;
+    std::vector<BleMidiScanEntry> results;
+    std::optional<SharedCompletion<void>> gate;
+    std::vector<QString> calls;
+    int stateReads = 0;
+
+private:
+    QCoro::Task<void> hold(QString call)
+    {
+        calls.push_back(std::move(call));
+        if (gate) {
+            const SharedCompletion<void> waitFor = *gate;
+            co_await waitFor;
+        }
+    }
+};
+
 // The page over the view model on the simulated module.
 class ManagementPanelTest : public vesk::test::ConnectionTest {
 protected:
@@ -294,6 +366,20 @@ protected:
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
+    // Whether the switch's visible handle sits at the track's far end; none when it is not drawn.
+    std::optional<bool> handleAtEnd(const QString& name)
+    {
+        QQuickItem* track = item(name + QStringLiteral("-indicator"));
+        QQuickItem* handle = item(name + QStringLiteral("-handle"));
+        if (!track || !handle || !handle->isVisible() || handle->width() < 10 ||
+            handle->opacity() < 1) {
+            return std::nullopt;
+        }
+        if (handle->x() == 0) {
+            return false;
+        }
+        return handle->x() + handle->width() == track->width() ? std::optional(true) : std::nullopt;
+    }
     qreal scrollY() { return item(QStringLiteral("page-scroll"))->property("contentY").toReal(); }
 
     std::unique_ptr<vesk::test::QmlFixture> fixture;
@@ -309,11 +395,13 @@ TEST_F(ManagementPanelTest, WritesReachTheModuleAndRefusedOnesLeaveTheSnapshot)
     QQuickItem* usbIn = item(QStringLiteral("midi-input-1"));
     ASSERT_NE(usbIn, nullptr);
     EXPECT_FALSE(usbIn->property("checked").toBool());
+    EXPECT_EQ(handleAtEnd(QStringLiteral("midi-input-1")), false);
 
     // A click asks the module; its reply turns the switch on.
     click(QStringLiteral("midi-input-1"));
     EXPECT_EQ(vm->snapshot()->config.midiInputs & 2, 2);
     EXPECT_TRUE(item(QStringLiteral("midi-input-1"))->property("checked").toBool());
+    EXPECT_EQ(handleAtEnd(QStringLiteral("midi-input-1")), true);
     click(QStringLiteral("midi-input-0")); // BLE MIDI in: the Device section shows the latency
     EXPECT_EQ(vm->snapshot()->config.midiInputs, 7);
     // Clock OUT stays as it was through an output write.
@@ -339,6 +427,8 @@ TEST_F(ManagementPanelTest, WritesReachTheModuleAndRefusedOnesLeaveTheSnapshot)
     settle();
     EXPECT_EQ(vm->snapshot()->config.midiInputs & 4, 4);
     EXPECT_TRUE(item(QStringLiteral("midi-input-2"))->property("checked").toBool());
+    EXPECT_EQ(handleAtEnd(QStringLiteral("midi-input-2")), true);
+    EXPECT_EQ(handleAtEnd(QStringLiteral("midi-output-2")), false);
 
     // BLE MIDI is an input: the Device section shows the latency choice.
     page().showSettingsSection(SettingsSection::device);
@@ -416,6 +506,22 @@ TEST_F(ManagementPanelTest, SectionsKeepTheirScrollAndResetOnDisconnect)
     EXPECT_EQ(scrollY(), 0);
 }
 
+TEST_F(ManagementPanelTest, StateLineStaysAboveTheSnackBar)
+{
+    open();
+    connectDemo();
+    settle();
+    QQuickItem* snack = item(QStringLiteral("statusSnackBar"));
+    QQuickItem* line = item(QStringLiteral("save-bar"));
+    ASSERT_TRUE(snack && line);
+    ASSERT_TRUE(snack->isVisible()); // "Module connected as USB Device."
+    const auto lineBottom = [&] { return line->mapToScene(QPointF(0, line->height())).y(); };
+    EXPECT_LE(lineBottom(), snack->mapToScene(QPointF()).y() + 0.5);
+    settle(4000);
+    ASSERT_FALSE(snack->isVisible());
+    EXPECT_NEAR(lineBottom(), fixture->window().height(), 0.5);
+}
+
 TEST_F(ManagementPanelTest, AnchorMissingOnOldSchemaFallsBackToTheMemory)
 {
     scripted = vesk::test::ScriptedTransport::create(clock, TransportKind::usbMidi);
@@ -441,6 +547,142 @@ TEST_F(ManagementPanelTest, AnchorMissingOnOldSchemaFallsBackToTheMemory)
     page().showSettingsSection(SettingsSection::device, SettingsAnchor::wifi);
     settle();
     EXPECT_EQ(scrollY(), 40);
+}
+
+// The BLE MIDI panel over operations whose module state the test sets.
+class BleMidiPanelTest : public ManagementPanelTest {
+protected:
+    void openDevice()
+    {
+        bleMidiOperations = fake;
+        open(QSize(1000, 900));
+        connectDemo();
+        page().showSettingsSection(SettingsSection::device);
+        settle(2500); // the first status poll reads the BLE MIDI state
+    }
+    bool shown(const QString& name)
+    {
+        QQuickItem* found = item(name);
+        return found && found->isVisible();
+    }
+    QString text(const QString& name, const char* property = "text")
+    {
+        QQuickItem* found = item(name);
+        return found ? found->property(property).toString() : QStringLiteral("<none>");
+    }
+    bool enabled(const QString& name)
+    {
+        QQuickItem* found = item(name);
+        return found && found->isEnabled();
+    }
+    // Lets a few status polls pass.
+    void polls() { settle(4000); }
+    void pick(const QString& combo, int index)
+    {
+        click(combo);
+        auto* popup = item(combo)->property("popup").value<QObject*>();
+        ASSERT_TRUE(popup && popup->property("visible").toBool());
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
+                                  Q_ARG(int, index));
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centre(row));
+        settle();
+    }
+
+    std::shared_ptr<FakeBleMidi> fake = std::make_shared<FakeBleMidi>();
+};
+
+TEST_F(BleMidiPanelTest, HostRoleScansShowsResultsAndConnectsToOne)
+{
+    openDevice();
+    ASSERT_TRUE(shown(QStringLiteral("ble-midi-role")));
+    EXPECT_EQ(text(QStringLiteral("ble-midi-role"), "displayText"), QStringLiteral("Device"));
+    EXPECT_FALSE(shown(QStringLiteral("ble-midi-host")));
+
+    pick(QStringLiteral("ble-midi-role"), 1);
+    EXPECT_EQ(fake->calls, std::vector<QString>{QStringLiteral("host")});
+    EXPECT_EQ(text(QStringLiteral("ble-midi-role"), "displayText"), QStringLiteral("Host"));
+    ASSERT_TRUE(shown(QStringLiteral("ble-midi-host")));
+    EXPECT_EQ(text(QStringLiteral("ble-midi-status")), QStringLiteral("Not connected"));
+    EXPECT_FALSE(shown(QStringLiteral("ble-midi-results")));
+
+    fake->results = {FakeBleMidi::entry(0, "Keys", -48), FakeBleMidi::entry(1, "Pads", -70)};
+    click(QStringLiteral("ble-midi-setup"));
+    EXPECT_EQ(fake->calls.back(), QStringLiteral("scan"));
+    EXPECT_EQ(text(QStringLiteral("ble-midi-status")), QStringLiteral("Scanning…"));
+    EXPECT_TRUE(shown(QStringLiteral("ble-midi-progress")));
+    ASSERT_TRUE(shown(QStringLiteral("ble-midi-results")));
+    EXPECT_EQ(item(QStringLiteral("ble-midi-results"))->property("count").toInt(), 2);
+    EXPECT_EQ(item(QStringLiteral("ble-midi-disconnect"))->property("tooltip").toString(),
+              QStringLiteral("Cancel BLE MIDI scan"));
+
+    // A poll that reads the same state keeps the rows; a changed result replaces them.
+    const QPointer<QQuickItem> first = item(QStringLiteral("ble-midi-result-0"));
+    const QPointer<QQuickItem> second = item(QStringLiteral("ble-midi-result-1"));
+    ASSERT_TRUE(first && second);
+    const int reads = fake->stateReads;
+    polls();
+    EXPECT_GT(fake->stateReads, reads);
+    EXPECT_EQ(item(QStringLiteral("ble-midi-result-0")), first.data());
+    EXPECT_EQ(item(QStringLiteral("ble-midi-result-1")), second.data());
+    EXPECT_EQ(page().bleMidiSettings()->results()[1].toMap()[QStringLiteral("detail")],
+              QStringLiteral("1A2C · -70 dBm"));
+
+    fake->results[1].rssi = -52;
+    fake->state.count = 3; // the module's state moves, so the list is read again
+    polls();
+    EXPECT_EQ(page().bleMidiSettings()->results()[1].toMap()[QStringLiteral("detail")],
+              QStringLiteral("1A2C · -52 dBm"));
+
+    click(QStringLiteral("ble-midi-connect-1"));
+    EXPECT_EQ(fake->calls.back(), QStringLiteral("connect Pads"));
+    EXPECT_EQ(text(QStringLiteral("ble-midi-status")), QStringLiteral("Connecting…"));
+}
+
+TEST_F(BleMidiPanelTest, ControlsAreDisabledWhileAnOperationRunsOrTheLinkCloses)
+{
+    fake->state.role = BleMidiRole::central;
+    fake->state.phase = BleMidiPhase::ready;
+    fake->state.name = QStringLiteral("Keys");
+    fake->state.count = 1;
+    fake->results = {FakeBleMidi::entry(0, "Keys", -48)};
+    openDevice();
+    ASSERT_TRUE(shown(QStringLiteral("ble-midi-host")));
+    EXPECT_EQ(text(QStringLiteral("ble-midi-status")), QStringLiteral("Keys"));
+    const QStringList controls = {QStringLiteral("ble-midi-role"),
+                                  QStringLiteral("ble-midi-disconnect"),
+                                  QStringLiteral("ble-midi-connect-0")};
+    for (const QString& name : controls) {
+        EXPECT_TRUE(enabled(name)) << name.toStdString();
+    }
+
+    // Held: everything waits for the operation, and a second press starts nothing.
+    fake->gate = SharedCompletion<void>();
+    click(QStringLiteral("ble-midi-disconnect"));
+    EXPECT_EQ(fake->calls, std::vector<QString>{QStringLiteral("disconnect")});
+    for (const QString& name : controls) {
+        EXPECT_FALSE(enabled(name)) << name.toStdString();
+    }
+    click(QStringLiteral("ble-midi-disconnect"));
+    page().bleMidiSettings()->chooseRole(0);
+    page().bleMidiSettings()->connectResult(0);
+    settle();
+    EXPECT_EQ(fake->calls.size(), 1U);
+
+    // Released into "closing": still disabled until the module is idle again.
+    fake->gate->complete();
+    settle();
+    EXPECT_EQ(text(QStringLiteral("ble-midi-status")), QStringLiteral("Disconnecting…"));
+    EXPECT_FALSE(enabled(QStringLiteral("ble-midi-role")));
+    EXPECT_FALSE(enabled(QStringLiteral("ble-midi-setup")));
+    fake->state.phase = BleMidiPhase::idle;
+    fake->gate.reset();
+    polls();
+    EXPECT_EQ(text(QStringLiteral("ble-midi-status")), QStringLiteral("Not connected"));
+    EXPECT_TRUE(enabled(QStringLiteral("ble-midi-role")));
+    EXPECT_TRUE(enabled(QStringLiteral("ble-midi-setup")));
 }
 
 } // namespace
