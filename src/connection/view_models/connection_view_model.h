@@ -65,6 +65,8 @@ struct ConnectionDependencies {
     std::function<std::shared_ptr<ControlTransport>()> mockTransportFactory;
     // Module firmware version -> the version of a built-in image newer than it, if any.
     std::function<QCoro::Task<std::optional<QString>>(QString)> newerBundledFirmware;
+    // Module firmware version -> the bytes of that built-in image, if any.
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString)> findFirmware;
     std::shared_ptr<UpdateService> updateService;
     // The BLE MIDI and Wi-Fi operations the setup flows of a connection use; when not given,
     // those of the connection's session.
@@ -156,6 +158,8 @@ public:
     // Installs an image file the user chose; a file too large to be an image is refused from
     // its size, before it is read.
     QCoro::Task<std::optional<QString>> installFirmwareFile(QString path);
+    // The host's built-in image for a module with firmware `version`; none without a lookup.
+    QCoro::Task<std::optional<QByteArray>> findFirmware(QString version) const;
     // Percent of the image written while a USB install writes it.
     const std::optional<int>& firmwareProgress() const { return _firmwareProgress; }
 
