@@ -7,6 +7,7 @@
 #include "screens/connection/connection_page_layout.h"
 
 #include <QQuickWindow>
+#include <QSysInfo>
 
 namespace vesk {
 
@@ -234,16 +235,31 @@ void ConnectionPageState::setLinks(std::shared_ptr<UrlOpener> opener, SupportSit
 
 void ConnectionPageState::openSupport()
 {
-    if (_urlOpener) {
-        _urlOpener->openUrl(_site.supportPageUrl());
-    }
+    _openLink(_site.supportPageUrl(), QStringLiteral("Could not open Support."));
 }
 
 void ConnectionPageState::openPrivacyPolicy()
 {
-    if (_urlOpener) {
-        _urlOpener->openUrl(_site.privacyPolicyUrl());
+    _openLink(_site.privacyPolicyUrl(), QStringLiteral("Could not open Privacy Policy."));
+}
+
+void ConnectionPageState::openDownloadPage()
+{
+    // The application's own table for the running platform; platforms without an entry (Linux)
+    // get the support page.
+    const std::optional<QString> page = downloadPage(QSysInfo::productType());
+    _openLink(page ? QUrl(*page) : _site.supportPageUrl(),
+              QStringLiteral("Could not open the download page."));
+}
+
+bool ConnectionPageState::_openLink(const QUrl& url, const QString& failureText)
+{
+    // A missing opener and one that refused the link fail alike.
+    const bool opened = _urlOpener && _urlOpener->openUrl(url);
+    if (!opened) {
+        _snackBar.show(failureText);
     }
+    return opened;
 }
 
 void ConnectionPageState::showStatusSnackBar(const QString& text, bool aboveFooter,

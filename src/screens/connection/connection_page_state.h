@@ -141,6 +141,8 @@ public:
     Q_INVOKABLE void disconnect();
     Q_INVOKABLE void openSupport();
     Q_INVOKABLE void openPrivacyPolicy();
+    // The update prompt's "Update": this platform's download page.
+    Q_INVOKABLE void openDownloadPage();
     Q_INVOKABLE void showStatusSnackBar(const QString& text, bool aboveFooter = false,
                                         bool replaceCurrent = false);
 
@@ -251,6 +253,8 @@ signals:
     void devicesChanged();
 
 private:
+    // Opens the link; a failure shows `failureText`.
+    bool _openLink(const QUrl& url, const QString& failureText);
     void _onConnectionChanged();
     void _updatePanel();
     // Back to the MIDI section at the top, with no scroll memory, anchor or CV focus.
