@@ -317,6 +317,7 @@ QString ConnectionPageState::optionKey(Option option) const
 
 void ConnectionPageState::_onConnectionChanged()
 {
+    _closeStaleConfirmation();
     emit textsChanged();
     _updateCvPanelLink();
     if (!_viewModel) {
@@ -507,8 +508,6 @@ void ConnectionPageState::closeSignalFlow()
 
 void ConnectionPageState::savePreset() {}
 void ConnectionPageState::wifi() {}
-void ConnectionPageState::confirmUsbRole(qint64) {}
-void ConnectionPageState::checkRelease() {}
 void ConnectionPageState::showTutorial() {}
 
 // --- Apps ---

@@ -96,6 +96,9 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(vesk::BleMidiSettingsModel* bleMidiSettings READ bleMidiSettings CONSTANT)
     // The signal-flow dialog and the texts copied when it opened.
     Q_PROPERTY(bool signalFlowOpen READ signalFlowOpen NOTIFY signalFlowChanged)
+    // The shared confirmation dialog: shown, title, message, cancelText, confirmText.
+    Q_PROPERTY(QVariantMap confirmation READ confirmation NOTIFY confirmationChanged)
+    Q_PROPERTY(bool releaseCheckBusy READ releaseCheckBusy NOTIFY flowsChanged)
     Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
@@ -233,6 +236,16 @@ public:
     Q_INVOKABLE void wifi();
     Q_INVOKABLE void confirmUsbRole(qint64 role);
     Q_INVOKABLE void checkRelease();
+    bool releaseCheckBusy() const { return _releaseCheckBusy; }
+
+    // --- Confirmation dialog: one at a time, answered by its buttons ---
+    QVariantMap confirmation() const;
+    // Resolves the open dialog; a dialog whose session is no longer current answers false.
+    Q_INVOKABLE void answerConfirmation(bool confirmed);
+    // Shows the dialog while a session exists and waits for its answer; false without a
+    // session, when the session changes meanwhile, or when another dialog replaces it.
+    QCoro::Task<bool> confirm(QString title, QString message, QString confirmText,
+                              QString cancelText = QStringLiteral("Not now"));
     Q_INVOKABLE void showTutorial();
 
 signals:
@@ -251,8 +264,30 @@ signals:
     void startupChanged();
     void textsChanged();
     void devicesChanged();
+    void confirmationChanged();
+    void flowsChanged();
 
 private:
+    struct Confirmation {
+        QString title;
+        QString message;
+        QString confirmText;
+        QString cancelText;
+        std::weak_ptr<DeviceSession> session;
+        SharedCompletion<bool> answer;
+    };
+    // True while `session` is the view model's current one.
+    bool _sessionCurrent(const std::weak_ptr<DeviceSession>& session) const;
+    void _closeStaleConfirmation();
+    static QCoro::Task<void> _checkRelease(QPointer<ConnectionPageState> page,
+                                           QPointer<ConnectionViewModel> viewModel,
+                                           std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _confirmUsbRole(QPointer<ConnectionPageState> page,
+                                             QPointer<ConnectionViewModel> viewModel,
+                                             std::weak_ptr<DeviceSession> session, int64_t role);
+    std::optional<Confirmation> _confirmation;
+    bool _releaseCheckBusy = false;
+
     // Opens the link; a failure shows `failureText`.
     bool _openLink(const QUrl& url, const QString& failureText);
     void _onConnectionChanged();
