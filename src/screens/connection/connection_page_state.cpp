@@ -28,7 +28,10 @@ std::optional<ControlHighlight> connectionHighlight(const std::optional<Connecti
 ConnectionPageState::ConnectionPageState(QObject* parent)
     : QObject(parent), _urlOpener(PlatformServices::urlOpener()),
       _site(SupportSite::fromEnvironment(std::nullopt))
-{}
+{
+    connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
+            &ConnectionPageState::updatePromptChanged);
+}
 
 ConnectionPageState::~ConnectionPageState()
 {
@@ -318,6 +321,7 @@ QString ConnectionPageState::optionKey(Option option) const
 void ConnectionPageState::_onConnectionChanged()
 {
     _closeStaleConfirmation();
+    emit updatePromptChanged();
     emit textsChanged();
     _updateCvPanelLink();
     if (!_viewModel) {

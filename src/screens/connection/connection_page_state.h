@@ -99,6 +99,9 @@ class ConnectionPageState : public QObject {
     // The shared confirmation dialog: shown, title, message, cancelText, confirmText.
     Q_PROPERTY(QVariantMap confirmation READ confirmation NOTIFY confirmationChanged)
     Q_PROPERTY(bool releaseCheckBusy READ releaseCheckBusy NOTIFY flowsChanged)
+    // The update prompt to show: shown, kind ("application" or "firmware"), title, text,
+    // dismissText, actionText, actionEnabled.
+    Q_PROPERTY(QVariantMap updatePrompt READ updatePrompt NOTIFY updatePromptChanged)
     Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
@@ -238,6 +241,15 @@ public:
     Q_INVOKABLE void checkRelease();
     bool releaseCheckBusy() const { return _releaseCheckBusy; }
 
+    // --- Update prompt and back ---
+    QVariantMap updatePrompt() const;
+    // "Not now", "Disconnect" and back on a shown prompt: hides it, remembering the choice.
+    Q_INVOKABLE void dismissUpdatePrompt();
+    // The application prompt's "Update".
+    Q_INVOKABLE void runUpdatePromptAction();
+    // Escape and the mouse Back button; true when the page used the back itself.
+    Q_INVOKABLE bool handleBack();
+
     // --- Confirmation dialog: one at a time, answered by its buttons ---
     QVariantMap confirmation() const;
     // Resolves the open dialog; a dialog whose session is no longer current answers false.
@@ -266,6 +278,7 @@ signals:
     void devicesChanged();
     void confirmationChanged();
     void flowsChanged();
+    void updatePromptChanged();
 
 private:
     struct Confirmation {
@@ -285,6 +298,8 @@ private:
     static QCoro::Task<void> _confirmUsbRole(QPointer<ConnectionPageState> page,
                                              QPointer<ConnectionViewModel> viewModel,
                                              std::weak_ptr<DeviceSession> session, int64_t role);
+    // Whether a tutorial lesson is shown; the tutorial adds its lessons.
+    bool _lessonShown() const { return false; }
     std::optional<Confirmation> _confirmation;
     bool _releaseCheckBusy = false;
 

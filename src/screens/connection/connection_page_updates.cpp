@@ -68,6 +68,79 @@ QCoro::Task<bool> ConnectionPageState::confirm(QString title, QString message, Q
     co_return guard&& confirmed;
 }
 
+// --- Update prompt and back ---
+
+QVariantMap ConnectionPageState::updatePrompt() const
+{
+    QVariantMap prompt{{QStringLiteral("shown"), false}};
+    if (!_viewModel || _lessonShown() || activeCvLearnGuide() || _viewModel->busy() ||
+        !_viewModel->hasUpdatePrompt()) {
+        return prompt;
+    }
+    const std::optional<OtaStatus>& ota = _viewModel->otaStatus();
+    const bool updating =
+        ota && (ota->phase == OtaPhase::checking || ota->phase == OtaPhase::writing ||
+                ota->phase == OtaPhase::rebooting);
+    if (updating) {
+        return prompt;
+    }
+    prompt.insert(QStringLiteral("shown"), true);
+    if (_viewModel->hasUpdateRequired() || _viewModel->appUpdateOffered()) {
+        const bool required = _viewModel->hasUpdateRequired();
+        prompt.insert(QStringLiteral("kind"), QStringLiteral("application"));
+        prompt.insert(QStringLiteral("title"), required ? QStringLiteral("Update Required")
+                                                        : QStringLiteral("Update Available"));
+        prompt.insert(QStringLiteral("text"),
+                      required ? QStringLiteral("Please update Vesk Control to connect to your "
+                                                "module.")
+                               : QStringLiteral("Vesk Control %1 is available.")
+                                     .arg(_viewModel->latestReleaseText()));
+        prompt.insert(QStringLiteral("dismissText"),
+                      required ? QStringLiteral("Disconnect") : QStringLiteral("Not now"));
+        prompt.insert(QStringLiteral("actionText"), QStringLiteral("Update"));
+        prompt.insert(QStringLiteral("actionEnabled"), true);
+        return prompt;
+    }
+    const std::optional<DeviceSnapshot>& snapshot = _viewModel->snapshot();
+    const QString firmware = snapshot ? snapshot->info.firmwareVersion : QString();
+    const bool wifiOnline = snapshot && snapshot->linkStatus && snapshot->linkStatus->wifiOnline;
+    const bool direct = _viewModel->connectionLabel() == QStringLiteral("USB") || wifiOnline;
+    prompt.insert(QStringLiteral("kind"), QStringLiteral("firmware"));
+    prompt.insert(QStringLiteral("title"), QStringLiteral("Firmware Update Available"));
+    prompt.insert(
+        QStringLiteral("text"),
+        QStringLiteral("Module %1 → %2").arg(firmware, _viewModel->pendingFirmwareOfferText()));
+    prompt.insert(QStringLiteral("dismissText"), QStringLiteral("Not now"));
+    prompt.insert(QStringLiteral("actionText"),
+                  direct ? QStringLiteral("Install Update") : QStringLiteral("Set Up Wi-Fi"));
+    prompt.insert(QStringLiteral("actionEnabled"), !(snapshot && snapshot->config.dirty));
+    return prompt;
+}
+
+void ConnectionPageState::dismissUpdatePrompt()
+{
+    if (_viewModel) {
+        _viewModel->dismissUpdatePrompt(true);
+    }
+    // The tutorial offer follows here once the tutorial exists.
+}
+
+void ConnectionPageState::runUpdatePromptAction()
+{
+    if (updatePrompt().value(QStringLiteral("kind")) == QStringLiteral("application")) {
+        openDownloadPage();
+    }
+}
+
+bool ConnectionPageState::handleBack()
+{
+    if (updatePrompt().value(QStringLiteral("shown")).toBool()) {
+        dismissUpdatePrompt();
+        return true;
+    }
+    return cancelCvLearnOnBack();
+}
+
 // --- Manual release check ---
 
 void ConnectionPageState::checkRelease()

@@ -3,7 +3,11 @@
 
 #include "connection/update/manifest_fixture.h"
 #include "connection/view_models/connection_fixture.h"
+#include "core/models/reply_maps.h"
 #include "screens/connection/connection_page_state.h"
+#include "support/app/recording_url_opener.h"
+
+#include <QSysInfo>
 
 namespace vesk::test {
 namespace {
@@ -40,6 +44,7 @@ protected:
         deps.clock = clock;
         deps.mockTransportFactory = [this] { return makeTransport(QStringLiteral("mock")); };
         deps.usbTransportFactory = [this](const QString& id) { return makeTransport(id); };
+        deps.bleTransportFactory = [this](const QString& id) { return makeTransport(id); };
         deps.newerBundledFirmware = [this](QString v) -> QCoro::Task<std::optional<QString>> {
             return bundled(std::move(v));
         };
@@ -176,6 +181,79 @@ TEST_F(UpdateFlowsTest, UsbRoleChangesOnlyAfterConfirmation)
     EXPECT_FALSE(vm->connected());
     EXPECT_EQ(vm->messageText(),
               QStringLiteral("USB role changed. The module is restarting; reconnect to continue."));
+}
+
+TEST_F(UpdateFlowsTest, PromptChoiceFollowsTheOffers)
+{
+    struct Case {
+        QString release;
+        QString connect; // "usb", "ble" or "required"
+        QString title;
+        QString text;
+        QString dismissText;
+        QString actionText;
+    };
+    const Case cases[] = {
+        {"1.1.0", "usb", "Update Available", "Vesk Control 1.1.0 is available.", "Not now",
+         "Update"},
+        {"1.1.0", "required", "Update Required",
+         "Please update Vesk Control to connect to your module.", "Disconnect", "Update"},
+        // Over Bluetooth the module fetches the release itself, once it is on Wi-Fi.
+        {"1.0.9", "ble", "Firmware Update Available", "Module 0.1.1 → 1.0.9", "Not now",
+         "Install Update"},
+        {"1.0.9", "usb", "Firmware Update Available", "Module 0.1.1 → 1.0.9", "Not now",
+         "Install Update"},
+        // Last: the simulated module stays off Wi-Fi.
+        {"1.0.9", "ble-offline", "Firmware Update Available", "Module 0.1.1 → 1.0.9", "Not now",
+         "Set Up Wi-Fi"},
+    };
+    for (const Case& c : cases) {
+        publish(c.release);
+        bundledAnswer = QStringLiteral("1.0.9");
+        run(vm->checkForUpdates());
+        if (c.connect == "required") {
+            scripted = ScriptedTransport::create(clock);
+            scripted->answer(1, ScriptedReply::ok(deviceInfoMap("1.0.10")));
+        }
+        if (c.connect.startsWith("ble")) {
+            run(vm->connectBluetooth(DiscoveredDevice{QStringLiteral("ble-1")}));
+            if (c.connect == "ble-offline") {
+                run(vm->disconnectWifi());
+            }
+        } else {
+            run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
+        }
+        run(vm->awaitUpdateChecks());
+        run(vm->checkForUpdates(true));
+        settle();
+        const QVariantMap prompt = page->updatePrompt();
+        ASSERT_TRUE(prompt.value("shown").toBool()) << c.title.toStdString();
+        EXPECT_EQ(prompt.value("title").toString(), c.title);
+        EXPECT_EQ(prompt.value("text").toString(), c.text);
+        EXPECT_EQ(prompt.value("dismissText").toString(), c.dismissText);
+        EXPECT_EQ(prompt.value("actionText").toString(), c.actionText);
+
+        // Back dismisses the prompt, as its dismiss button does.
+        EXPECT_TRUE(page->handleBack());
+        EXPECT_FALSE(page->updatePrompt().value("shown").toBool());
+        EXPECT_FALSE(vm->hasUpdatePrompt());
+        EXPECT_FALSE(page->handleBack()); // nothing left to refuse the back for
+        scripted.reset();
+        run(vm->disconnect());
+    }
+}
+
+TEST_F(UpdateFlowsTest, UpdateOpensThisPlatformsDownloadPage)
+{
+    publish(QStringLiteral("1.1.0"));
+    auto opener = std::make_shared<RecordingUrlOpener>();
+    page->setLinks(opener, SupportSite());
+    run(vm->checkForUpdates());
+    ASSERT_TRUE(vm->appUpdateOffered());
+    page->runUpdatePromptAction();
+    const std::optional<QString> entry = downloadPage(QSysInfo::productType());
+    ASSERT_EQ(opener->opened.size(), 1U);
+    EXPECT_EQ(opener->opened[0], entry ? QUrl(*entry) : SupportSite().supportPageUrl());
 }
 
 } // namespace
