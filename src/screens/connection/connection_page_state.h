@@ -102,6 +102,7 @@ class ConnectionPageState : public QObject {
     // The update prompt to show: shown, kind ("application" or "firmware"), title, text,
     // dismissText, actionText, actionEnabled.
     Q_PROPERTY(QVariantMap updatePrompt READ updatePrompt NOTIFY updatePromptChanged)
+    Q_PROPERTY(bool updatePromptShown READ updatePromptShown NOTIFY updatePromptChanged)
     Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
@@ -243,6 +244,10 @@ public:
 
     // --- Update prompt and back ---
     QVariantMap updatePrompt() const;
+    bool updatePromptShown() const
+    {
+        return updatePrompt().value(QStringLiteral("shown")).toBool();
+    }
     // "Not now", "Disconnect" and back on a shown prompt: hides it, remembering the choice.
     Q_INVOKABLE void dismissUpdatePrompt();
     // The application prompt's "Update".

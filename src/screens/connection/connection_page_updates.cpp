@@ -134,7 +134,10 @@ void ConnectionPageState::runUpdatePromptAction()
 
 bool ConnectionPageState::handleBack()
 {
-    if (updatePrompt().value(QStringLiteral("shown")).toBool()) {
+    if (_confirmation) {
+        return true; // answered by its buttons only
+    }
+    if (updatePromptShown()) {
         dismissUpdatePrompt();
         return true;
     }

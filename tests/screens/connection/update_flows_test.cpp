@@ -6,6 +6,9 @@
 #include "core/models/reply_maps.h"
 #include "screens/connection/connection_page_state.h"
 #include "support/app/recording_url_opener.h"
+#include "support/qml_fixture.h"
+
+#include <QTest>
 
 #include <QSysInfo>
 
@@ -254,6 +257,52 @@ TEST_F(UpdateFlowsTest, UpdateOpensThisPlatformsDownloadPage)
     const std::optional<QString> entry = downloadPage(QSysInfo::productType());
     ASSERT_EQ(opener->opened.size(), 1U);
     EXPECT_EQ(opener->opened[0], entry ? QUrl(*entry) : SupportSite().supportPageUrl());
+}
+
+TEST_F(UpdateFlowsTest, PromptLayerCoversThePageAndEscapeDismissesIt)
+{
+    publish(QStringLiteral("1.1.0"));
+    QmlFixture fixture(QSize(1000, 700));
+    fixture.load(QStringLiteral("screens/connection/ConnectionPage.qml"),
+                 {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
+    ASSERT_NE(fixture.root(), nullptr);
+    auto* state = fixture.root()->property("pageState").value<ConnectionPageState*>();
+    run(vm->checkForUpdates());
+    settle();
+    QQuickItem* layer = fixture.findInWindow(QStringLiteral("update-prompt-layer"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_FALSE(fixture.findInWindow(QStringLiteral("connectionFrame"))->isEnabled());
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("update-prompt-text"))->property("text"),
+              QStringLiteral("Vesk Control 1.1.0 is available."));
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("update-prompt-action"))->property("text"),
+              QStringLiteral("Update"));
+
+    QTest::keyClick(&fixture.window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_FALSE(vm->appUpdateOffered());
+    EXPECT_TRUE(fixture.findInWindow(QStringLiteral("connectionFrame"))->isEnabled() ||
+                !state->startupDone());
+
+    // The confirmation dialog shows its texts and answers through its buttons, not back.
+    connectDemo();
+    const int64_t before = usbRole();
+    state->confirmUsbRole(before == 1 ? 2 : 1);
+    settle();
+    QQuickItem* confirmation = fixture.findInWindow(QStringLiteral("confirmation-dialog"));
+    ASSERT_TRUE(confirmation->isVisible());
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("confirmation-message"))->property("text"),
+              QStringLiteral("This change will restart the module. Do you want to continue?"));
+    QTest::keyClick(&fixture.window(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(confirmation->isVisible());
+    QQuickItem* cancel = fixture.findInWindow(QStringLiteral("confirmation-cancel"));
+    const QPointF centre = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
+    QTest::mouseClick(&fixture.window(), Qt::LeftButton, {}, centre.toPoint());
+    settle();
+    EXPECT_FALSE(confirmation->isVisible());
+    EXPECT_EQ(usbRole(), before);
 }
 
 } // namespace
