@@ -36,6 +36,10 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
 ConnectionPageState::~ConnectionPageState()
 {
     QObject::disconnect(_observer);
+    // An open confirmation's waiter would otherwise never finish.
+    if (_confirmation) {
+        _confirmation->answer.complete(false);
+    }
 }
 
 void ConnectionPageState::setViewModel(ConnectionViewModel* viewModel)

@@ -184,6 +184,16 @@ TEST_F(UpdateFlowsTest, UsbRoleChangesOnlyAfterConfirmation)
     EXPECT_FALSE(vm->connected());
     EXPECT_EQ(vm->messageText(),
               QStringLiteral("USB role changed. The module is restarting; reconnect to continue."));
+
+    // A page closed with the dialog open leaves no waiting flow behind.
+    connectDemo();
+    page->confirmUsbRole(before);
+    page->confirmUsbRole(usbRole() == 1 ? 2 : 1);
+    ASSERT_TRUE(page->confirmation().value("shown").toBool());
+    pageHolder.reset();
+    page = nullptr;
+    settle();
+    EXPECT_TRUE(vm->connected());
 }
 
 TEST_F(UpdateFlowsTest, PromptChoiceFollowsTheOffers)
