@@ -287,6 +287,7 @@ TEST_F(UpdateFlowsTest, PromptLayerCoversThePageAndEscapeDismissesIt)
               QStringLiteral("Vesk Control 1.1.0 is available."));
     EXPECT_EQ(fixture.findInWindow(QStringLiteral("update-prompt-action"))->property("text"),
               QStringLiteral("Update"));
+    fixture.saveShot(QStringLiteral("update-prompt-available"));
 
     QTest::keyClick(&fixture.window(), Qt::Key_Escape);
     settle();
@@ -304,6 +305,7 @@ TEST_F(UpdateFlowsTest, PromptLayerCoversThePageAndEscapeDismissesIt)
     ASSERT_TRUE(confirmation->isVisible());
     EXPECT_EQ(fixture.findInWindow(QStringLiteral("confirmation-message"))->property("text"),
               QStringLiteral("This change will restart the module. Do you want to continue?"));
+    fixture.saveShot(QStringLiteral("confirmation-usb-role"));
     QTest::keyClick(&fixture.window(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(confirmation->isVisible());
