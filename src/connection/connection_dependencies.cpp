@@ -64,6 +64,20 @@ newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger, QString versio
     co_return std::move(decoded).value();
 }
 
+QCoro::Task<std::optional<QByteArray>> findFirmware(std::shared_ptr<ChannelMessenger> messenger,
+                                                    QString version)
+{
+    using usb_firmware::FindFirmware;
+    const MethodChannel channel(usb_firmware::channelName, std::move(messenger));
+    const ChannelValue answer = co_await channel.invokeMethod(
+        FindFirmware::method, usb_firmware::encodeModuleVersion(version));
+    Decoded<std::optional<QByteArray>> decoded = FindFirmware::decodeResult(answer);
+    if (!decoded.ok()) {
+        throw TypeError(decoded.problem());
+    }
+    co_return std::move(decoded).value();
+}
+
 std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnvironment environment)
 {
     const std::shared_ptr<Clock> clock = environment.clock;
@@ -97,6 +111,9 @@ std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnviron
     // 5. The firmware lookup on the program's firmware channel.
     deps.newerBundledFirmware = [messenger = environment.messenger](QString version) {
         return newerFirmwareVersion(messenger, std::move(version));
+    };
+    deps.findFirmware = [messenger = environment.messenger](QString version) {
+        return vesk::findFirmware(messenger, std::move(version));
     };
 
     // 6. BLE scan operations and transports.

@@ -39,4 +39,9 @@ std::unique_ptr<ConnectionViewModel> createConnectionViewModel(ConnectionEnviron
 QCoro::Task<std::optional<QString>>
 newerFirmwareVersion(std::shared_ptr<ChannelMessenger> messenger, QString version);
 
+// Asks the program for the bytes of its built-in image newer than `version`; none when it has
+// none. An error reply fails with its message.
+QCoro::Task<std::optional<QByteArray>> findFirmware(std::shared_ptr<ChannelMessenger> messenger,
+                                                    QString version);
+
 } // namespace vesk

@@ -75,7 +75,9 @@ ConnectionViewModel::Shown ConnectionViewModel::_shownNow() const
     now.activity = std::tuple(_busy, _connecting, _awaitingConfirmation, _working);
     now.connection = std::tuple(connected(), _connectionLabel, _demo, midiMonitorObject());
     now.message = messageText();
-    now.update = hasUpdateRequired();
+    now.update =
+        std::tuple(hasUpdateRequired(), hasUpdatePrompt(), _appUpdateOffered, latestReleaseText(),
+                   pendingFirmwareOfferText(), firmwareProgressValue(), otaStatus());
     now.foreground = _foreground;
     return now;
 }
@@ -99,7 +101,7 @@ void ConnectionViewModel::_notify()
     _publish(_shown.activity, now.activity, &ConnectionViewModel::activityChanged);
     _publish(_shown.connection, std::move(now.connection), &ConnectionViewModel::connectionChanged);
     _publish(_shown.message, std::move(now.message), &ConnectionViewModel::messageChanged);
-    _publish(_shown.update, now.update, &ConnectionViewModel::updateChanged);
+    _publish(_shown.update, std::move(now.update), &ConnectionViewModel::updateChanged);
     _publish(_shown.foreground, now.foreground, &ConnectionViewModel::foregroundChanged);
     const std::optional<DeviceSnapshot>& shownSnapshot = snapshot();
     _deviceConfig->show(shownSnapshot ? std::optional<ConfigSnapshot>(shownSnapshot->config)
@@ -177,6 +179,37 @@ std::optional<QString> ConnectionViewModel::pendingFirmwareOffer() const
         return std::nullopt;
     }
     return _firmwareOffer;
+}
+
+QString ConnectionViewModel::latestReleaseText() const
+{
+    return _deps.updateService ? _deps.updateService->latestRelease().value_or(QString())
+                               : QString();
+}
+
+QString ConnectionViewModel::updatePhaseName() const
+{
+    const std::optional<OtaStatus>& status = otaStatus();
+    if (!status) {
+        return {};
+    }
+    switch (status->phase) {
+    case OtaPhase::idle:
+        return QStringLiteral("idle");
+    case OtaPhase::checking:
+        return QStringLiteral("checking");
+    case OtaPhase::ready:
+        return QStringLiteral("ready");
+    case OtaPhase::writing:
+        return QStringLiteral("writing");
+    case OtaPhase::rebooting:
+        return QStringLiteral("rebooting");
+    case OtaPhase::failed:
+        return QStringLiteral("failed");
+    case OtaPhase::current:
+        return QStringLiteral("current");
+    }
+    return {};
 }
 
 // --- Discovery ---
@@ -834,6 +867,37 @@ QCoro::Task<bool> ConnectionViewModel::checkForUpdates(bool manual)
         _notify();
     }
     co_return result;
+}
+
+void ConnectionViewModel::dismissUpdatePrompt(bool remember)
+{
+    const std::shared_ptr<UpdateService>& service = _deps.updateService;
+    if (_updateRequired) {
+        _updateRequired.reset();
+    } else if (_appUpdateOffered) {
+        if (remember && service && service->latestRelease()) {
+            service->declineOffer(Offer::control, *service->latestRelease());
+        }
+        _appUpdateOffered = false;
+    } else if (_firmwareOffer && remember && service) {
+        service->declineOffer(Offer::firmware, appRelease());
+    }
+    _firmwareOffer.reset();
+    _notify();
+}
+
+QCoro::Task<void> ConnectionViewModel::awaitUpdateChecks()
+{
+    QPointer<ConnectionViewModel> guard(this);
+    if (std::optional<SharedCompletion<bool>> check = _updateCheck) {
+        co_await *check;
+        if (!guard) {
+            co_return;
+        }
+    }
+    if (std::optional<SharedCompletion<void>> offerCheck = _firmwareOfferCheck) {
+        co_await *offerCheck;
+    }
 }
 
 bool ConnectionViewModel::_appOfferAfterCheck(const UpdateService& service, bool manual,

@@ -65,6 +65,8 @@ struct ConnectionDependencies {
     std::function<std::shared_ptr<ControlTransport>()> mockTransportFactory;
     // Module firmware version -> the version of a built-in image newer than it, if any.
     std::function<QCoro::Task<std::optional<QString>>(QString)> newerBundledFirmware;
+    // Module firmware version -> the bytes of that built-in image, if any.
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString)> findFirmware;
     std::shared_ptr<UpdateService> updateService;
     // The BLE MIDI and Wi-Fi operations the setup flows of a connection use; when not given,
     // those of the connection's session.
@@ -94,6 +96,20 @@ class ConnectionViewModel : public QObject {
         vesk::MidiMonitorViewModel* midiMonitor READ midiMonitorObject NOTIFY connectionChanged)
     Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
     Q_PROPERTY(bool updateRequired READ hasUpdateRequired NOTIFY updateChanged)
+    Q_PROPERTY(bool hasUpdatePrompt READ hasUpdatePrompt NOTIFY updateChanged)
+    Q_PROPERTY(bool appUpdateOffered READ appUpdateOffered NOTIFY updateChanged)
+    Q_PROPERTY(QString latestRelease READ latestReleaseText NOTIFY updateChanged)
+    // "" while no firmware offer is pending.
+    Q_PROPERTY(QString pendingFirmwareOffer READ pendingFirmwareOfferText NOTIFY updateChanged)
+    // -1 while no image is being written.
+    Q_PROPERTY(int firmwareProgress READ firmwareProgressValue NOTIFY updateChanged)
+    // The module's update status: phase "" while none is known, else "idle", "checking",
+    // "ready", "writing", "rebooting", "failed" or "current".
+    Q_PROPERTY(QString updatePhase READ updatePhaseName NOTIFY updateChanged)
+    Q_PROPERTY(qint64 updateBytes READ updateBytes NOTIFY updateChanged)
+    Q_PROPERTY(qint64 updateSize READ updateSize NOTIFY updateChanged)
+    Q_PROPERTY(qint64 updateError READ updateError NOTIFY updateChanged)
+    Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateChanged)
     Q_PROPERTY(bool foreground READ foreground NOTIFY foregroundChanged)
     Q_PROPERTY(vesk::DeviceConfigModel* deviceConfig READ deviceConfig CONSTANT)
 public:
@@ -123,6 +139,11 @@ public:
 
     QCoro::Task<bool> checkForUpdates(bool manual = false);
     QCoro::Task<void> offerBundledFirmware(bool manual = false);
+    // Hides the shown update prompt; `remember` declines the offered release, so automatic
+    // checks no longer offer it.
+    Q_INVOKABLE void dismissUpdatePrompt(bool remember = true);
+    // Waits for the running update check, then for the running firmware offer check.
+    QCoro::Task<void> awaitUpdateChecks();
 
     // --- Firmware installs ---
 
@@ -137,6 +158,8 @@ public:
     // Installs an image file the user chose; a file too large to be an image is refused from
     // its size, before it is read.
     QCoro::Task<std::optional<QString>> installFirmwareFile(QString path);
+    // The host's built-in image for a module with firmware `version`; none without a lookup.
+    QCoro::Task<std::optional<QByteArray>> findFirmware(QString version) const;
     // Percent of the image written while a USB install writes it.
     const std::optional<int>& firmwareProgress() const { return _firmwareProgress; }
 
@@ -290,6 +313,18 @@ public:
     // The firmware offer while no application update is offered or required and no update
     // check runs.
     std::optional<QString> pendingFirmwareOffer() const;
+    bool hasUpdatePrompt() const
+    {
+        return _updateRequired || _appUpdateOffered || pendingFirmwareOffer();
+    }
+    QString pendingFirmwareOfferText() const { return pendingFirmwareOffer().value_or(QString()); }
+    QString latestReleaseText() const;
+    int firmwareProgressValue() const { return _firmwareProgress.value_or(-1); }
+    QString updatePhaseName() const;
+    qint64 updateBytes() const { return otaStatus() ? otaStatus()->bytes : 0; }
+    qint64 updateSize() const { return otaStatus() ? otaStatus()->size : 0; }
+    qint64 updateError() const { return otaStatus() ? otaStatus()->error : 0; }
+    QString updateVersion() const { return otaStatus() ? otaStatus()->version : QString(); }
     bool updateCheckRunning() const { return _updateCheck.has_value(); }
     // The firmware offer check started by the last connect to a real device, while it runs.
     const std::optional<SharedCompletion<void>>& firmwareOfferCheck() const
@@ -324,7 +359,7 @@ private:
         std::tuple<bool, bool, bool, bool> activity;
         std::tuple<bool, QString, bool, MidiMonitorViewModel*> connection;
         QString message;
-        bool update = false;
+        std::tuple<bool, bool, bool, QString, QString, int, std::optional<OtaStatus>> update;
         bool foreground = true;
     };
 

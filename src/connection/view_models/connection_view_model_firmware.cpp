@@ -82,6 +82,15 @@ QCoro::Task<std::optional<QString>> ConnectionViewModel::installFirmwareFile(QSt
     co_return result;
 }
 
+QCoro::Task<std::optional<QByteArray>> ConnectionViewModel::findFirmware(QString version) const
+{
+    if (!_deps.findFirmware) {
+        co_return std::nullopt;
+    }
+    std::optional<QByteArray> image = co_await _deps.findFirmware(std::move(version));
+    co_return image;
+}
+
 bool ConnectionViewModel::_firmwareMatches(bool install, const std::optional<QByteArray>& image,
                                            const QString& firmware) const
 {

@@ -20,10 +20,10 @@ Item {
     readonly property CvLearnGuide cvGuide: connectionState.activeCvLearnGuide
     readonly property bool cvLearnBlocking: cvGuide !== null && !connectionState.cvLearnWriting
 
-    // A refused back: a running CV learn is cancelled.
+    // Escape and the mouse Back button share one back handler (refused backs are used there).
     Keys.onPressed: event => {
         if ((event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
-                && connectionState.cancelCvLearnOnBack())
+                && connectionState.handleBack())
             event.accepted = true;
     }
 
@@ -41,8 +41,8 @@ Item {
         id: frame
         objectName: "connectionFrame"
         anchors.fill: parent
-        enabled: connectionState.startupDone
-        Accessible.ignored: !connectionState.startupDone
+        enabled: connectionState.startupDone && !connectionState.updatePromptShown
+        Accessible.ignored: !frame.enabled
 
         Item {
             id: appBar
@@ -409,9 +409,28 @@ Item {
         pageState: connectionState
     }
 
+    UpdatePromptLayer {
+        anchors.fill: parent
+        pageState: connectionState
+    }
+
+    ConfirmationDialog {
+        anchors.fill: parent
+        pageState: connectionState
+    }
+
     StatusSnackBarView {
         id: snackBarView
         snackBar: connectionState.snackBar
         footerClearance: 60
+    }
+
+    // Above every layer, taking the mouse Back button alone, so it reaches the page's handler
+    // over the dialogs' barriers too.
+    MouseArea {
+        objectName: "backButtonArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: connectionState.handleBack()
     }
 }

@@ -7,6 +7,7 @@
 #include "screens/connection/connection_page_layout.h"
 
 #include <QQuickWindow>
+#include <QSysInfo>
 
 namespace vesk {
 
@@ -27,11 +28,18 @@ std::optional<ControlHighlight> connectionHighlight(const std::optional<Connecti
 ConnectionPageState::ConnectionPageState(QObject* parent)
     : QObject(parent), _urlOpener(PlatformServices::urlOpener()),
       _site(SupportSite::fromEnvironment(std::nullopt))
-{}
+{
+    connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
+            &ConnectionPageState::updatePromptChanged);
+}
 
 ConnectionPageState::~ConnectionPageState()
 {
     QObject::disconnect(_observer);
+    // An open confirmation's waiter would otherwise never finish.
+    if (_confirmation) {
+        _confirmation->answer.complete(false);
+    }
 }
 
 void ConnectionPageState::setViewModel(ConnectionViewModel* viewModel)
@@ -260,16 +268,31 @@ void ConnectionPageState::setLinks(std::shared_ptr<UrlOpener> opener, SupportSit
 
 void ConnectionPageState::openSupport()
 {
-    if (_urlOpener) {
-        _urlOpener->openUrl(_site.supportPageUrl());
-    }
+    _openLink(_site.supportPageUrl(), QStringLiteral("Could not open Support."));
 }
 
 void ConnectionPageState::openPrivacyPolicy()
 {
-    if (_urlOpener) {
-        _urlOpener->openUrl(_site.privacyPolicyUrl());
+    _openLink(_site.privacyPolicyUrl(), QStringLiteral("Could not open Privacy Policy."));
+}
+
+void ConnectionPageState::openDownloadPage()
+{
+    // The application's own table for the running platform; platforms without an entry (Linux)
+    // get the support page.
+    const std::optional<QString> page = downloadPage(QSysInfo::productType());
+    _openLink(page ? QUrl(*page) : _site.supportPageUrl(),
+              QStringLiteral("Could not open the download page."));
+}
+
+bool ConnectionPageState::_openLink(const QUrl& url, const QString& failureText)
+{
+    // A missing opener and one that refused the link fail alike.
+    const bool opened = _urlOpener && _urlOpener->openUrl(url);
+    if (!opened) {
+        _snackBar.show(failureText);
     }
+    return opened;
 }
 
 void ConnectionPageState::showStatusSnackBar(const QString& text, bool aboveFooter,
@@ -327,6 +350,8 @@ QString ConnectionPageState::optionKey(Option option) const
 
 void ConnectionPageState::_onConnectionChanged()
 {
+    _closeStaleConfirmation();
+    emit updatePromptChanged();
     emit textsChanged();
     _updateCvPanelLink();
     if (!_viewModel) {
@@ -517,8 +542,6 @@ void ConnectionPageState::closeSignalFlow()
 
 void ConnectionPageState::savePreset() {}
 void ConnectionPageState::wifi() {}
-void ConnectionPageState::confirmUsbRole(qint64) {}
-void ConnectionPageState::checkRelease() {}
 void ConnectionPageState::showTutorial() {}
 
 // --- Apps ---

@@ -97,6 +97,13 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(vesk::BleMidiSettingsModel* bleMidiSettings READ bleMidiSettings CONSTANT)
     // The signal-flow dialog and the texts copied when it opened.
     Q_PROPERTY(bool signalFlowOpen READ signalFlowOpen NOTIFY signalFlowChanged)
+    // The shared confirmation dialog: shown, title, message, cancelText, confirmText.
+    Q_PROPERTY(QVariantMap confirmation READ confirmation NOTIFY confirmationChanged)
+    Q_PROPERTY(bool releaseCheckBusy READ releaseCheckBusy NOTIFY flowsChanged)
+    // The update prompt to show: shown, kind ("application" or "firmware"), title, text,
+    // dismissText, actionText, actionEnabled.
+    Q_PROPERTY(QVariantMap updatePrompt READ updatePrompt NOTIFY updatePromptChanged)
+    Q_PROPERTY(bool updatePromptShown READ updatePromptShown NOTIFY updatePromptChanged)
     Q_PROPERTY(QVariantMap signalFlow READ signalFlow NOTIFY signalFlowChanged)
     // 3D module view: the highlighted PanelControl (-1 none) and its hint.
     Q_PROPERTY(int highlightControl READ highlightControl NOTIFY textsChanged)
@@ -147,6 +154,8 @@ public:
     Q_INVOKABLE void disconnect();
     Q_INVOKABLE void openSupport();
     Q_INVOKABLE void openPrivacyPolicy();
+    // The update prompt's "Update": this platform's download page.
+    Q_INVOKABLE void openDownloadPage();
     Q_INVOKABLE void showStatusSnackBar(const QString& text, bool aboveFooter = false,
                                         bool replaceCurrent = false);
 
@@ -242,6 +251,29 @@ public:
     Q_INVOKABLE void wifi();
     Q_INVOKABLE void confirmUsbRole(qint64 role);
     Q_INVOKABLE void checkRelease();
+    bool releaseCheckBusy() const { return _releaseCheckBusy; }
+
+    // --- Update prompt and back ---
+    QVariantMap updatePrompt() const;
+    bool updatePromptShown() const
+    {
+        return updatePrompt().value(QStringLiteral("shown")).toBool();
+    }
+    // "Not now", "Disconnect" and back on a shown prompt: hides it, remembering the choice.
+    Q_INVOKABLE void dismissUpdatePrompt();
+    // The application prompt's "Update".
+    Q_INVOKABLE void runUpdatePromptAction();
+    // Escape and the mouse Back button; true when the page used the back itself.
+    Q_INVOKABLE bool handleBack();
+
+    // --- Confirmation dialog: one at a time, answered by its buttons ---
+    QVariantMap confirmation() const;
+    // Resolves the open dialog; a dialog whose session is no longer current answers false.
+    Q_INVOKABLE void answerConfirmation(bool confirmed);
+    // Shows the dialog while a session exists and waits for its answer; false without a
+    // session, when the session changes meanwhile, or when another dialog replaces it.
+    QCoro::Task<bool> confirm(QString title, QString message, QString confirmText,
+                              QString cancelText = QStringLiteral("Not now"));
     Q_INVOKABLE void showTutorial();
 
 signals:
@@ -261,8 +293,35 @@ signals:
     void textsChanged();
     void devicesChanged();
     void controlInspected(std::optional<vesk::PanelControl> control);
+    void confirmationChanged();
+    void flowsChanged();
+    void updatePromptChanged();
 
 private:
+    struct Confirmation {
+        QString title;
+        QString message;
+        QString confirmText;
+        QString cancelText;
+        std::weak_ptr<DeviceSession> session;
+        SharedCompletion<bool> answer;
+    };
+    // True while `session` is the view model's current one.
+    bool _sessionCurrent(const std::weak_ptr<DeviceSession>& session) const;
+    void _closeStaleConfirmation();
+    static QCoro::Task<void> _checkRelease(QPointer<ConnectionPageState> page,
+                                           QPointer<ConnectionViewModel> viewModel,
+                                           std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _confirmUsbRole(QPointer<ConnectionPageState> page,
+                                             QPointer<ConnectionViewModel> viewModel,
+                                             std::weak_ptr<DeviceSession> session, int64_t role);
+    // Whether a tutorial lesson is shown; the tutorial adds its lessons.
+    bool _lessonShown() const { return false; }
+    std::optional<Confirmation> _confirmation;
+    bool _releaseCheckBusy = false;
+
+    // Opens the link; a failure shows `failureText`.
+    bool _openLink(const QUrl& url, const QString& failureText);
     void _onConnectionChanged();
     void _updatePanel();
     // Back to the MIDI section at the top, with no scroll memory, anchor or CV focus.

@@ -188,6 +188,14 @@ TEST_F(FirmwareInstallTest, UsbInstallReportsProgressAndFollowsTheModuleUntilItR
             progress.push_back(*vm->firmwareProgress());
         }
     });
+    // What QML reads: -1 outside the write, each step announced by the update group.
+    std::vector<int> shown;
+    QObject::connect(vm.get(), &ConnectionViewModel::updateChanged, vm.get(), [&] {
+        const int value = vm->property("firmwareProgress").toInt();
+        if (shown.empty() || shown.back() != value) {
+            shown.push_back(value);
+        }
+    });
     const int64_t start = clock->nowMicros();
 
     EXPECT_EQ(run(vm->installFirmware(true, releaseImage())), QStringLiteral("1.0.9"));
@@ -195,6 +203,7 @@ TEST_F(FirmwareInstallTest, UsbInstallReportsProgressAndFollowsTheModuleUntilItR
     EXPECT_EQ(imageRequests, 11);
     EXPECT_EQ(progress, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
     EXPECT_TRUE(vm->firmwareProgress() == std::nullopt);
+    EXPECT_EQ(shown, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -1}));
     // Two reads a second apart while writing, the third finds the restart.
     EXPECT_EQ(statusReads, 3);
     EXPECT_EQ(clock->nowMicros() - start, 2'000'000);
@@ -280,6 +289,8 @@ TEST_F(FirmwareInstallTest, WifiUpdateLooksForTheReleaseThenInstallsIt)
     EXPECT_EQ(statusReads, 3); // followed while checking, stopped at ready
     ASSERT_TRUE(vm->otaStatus());
     EXPECT_EQ(vm->otaStatus()->phase, OtaPhase::ready);
+    EXPECT_EQ(vm->property("updatePhase").toString(), QStringLiteral("ready"));
+    EXPECT_EQ(vm->property("updateVersion").toString(), QStringLiteral("1.0.9"));
     EXPECT_TRUE(vm->connected());
 
     scripted->clearSent();

@@ -158,6 +158,9 @@ protected:
     QCoro::Task<std::optional<QString>> bundled(QString version)
     {
         bundledAsked.push_back(version);
+        if (std::optional<SharedCompletion<void>> gate = bundledGate) {
+            co_await *gate;
+        }
         co_return bundledAnswer;
     }
 
@@ -217,6 +220,7 @@ protected:
     int usbListings = 0;
     std::vector<QString> bundledAsked;
     std::optional<QString> bundledAnswer;
+    std::optional<SharedCompletion<void>> bundledGate; // holds the built-in image lookup
 
     std::shared_ptr<UpdateService> updateService;
     // When set, the BLE MIDI operations of every connection.

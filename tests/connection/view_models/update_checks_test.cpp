@@ -3,6 +3,7 @@
 
 #include "connection/update/manifest_fixture.h"
 #include "connection/view_models/connection_fixture.h"
+#include "core/models/reply_maps.h"
 
 namespace vesk::test {
 namespace {
@@ -116,6 +117,77 @@ TEST_F(UpdateCheckTest, BuiltInFirmwareIsOfferedForAnOlderModule)
     EXPECT_TRUE(vm->firmwareOffer() == std::nullopt);
     run(vm->checkForUpdates(true));
     EXPECT_EQ(vm->firmwareOffer(), QStringLiteral("1.0.9"));
+}
+
+TEST_F(UpdateCheckTest, DismissHidesThePromptAndRemembersOnlyWhenAsked)
+{
+    publish(QStringLiteral("1.1.0"));
+    run(vm->checkForUpdates());
+    EXPECT_TRUE(vm->hasUpdatePrompt());
+    EXPECT_EQ(vm->property("latestRelease").toString(), QStringLiteral("1.1.0"));
+    vm->dismissUpdatePrompt(false);
+    EXPECT_FALSE(vm->hasUpdatePrompt());
+    EXPECT_FALSE(updateService->isDeclined(Offer::control, QStringLiteral("1.1.0")));
+    run(vm->checkForUpdates());
+    ASSERT_TRUE(vm->appUpdateOffered());
+    QSignalSpy updates(vm.get(), &ConnectionViewModel::updateChanged);
+    QMetaObject::invokeMethod(vm.get(), "dismissUpdatePrompt");
+    EXPECT_FALSE(vm->property("hasUpdatePrompt").toBool());
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_TRUE(updateService->isDeclined(Offer::control, QStringLiteral("1.1.0")));
+
+    // A firmware offer is declined under this release's version.
+    publish(QStringLiteral("1.0.9"));
+    run(vm->checkForUpdates());
+    run(vm->connectBluetooth(DiscoveredDevice{QStringLiteral("ble-1")}));
+    run(vm->awaitUpdateChecks());
+    EXPECT_EQ(vm->property("pendingFirmwareOffer").toString(), QStringLiteral("1.0.9"));
+    EXPECT_TRUE(vm->hasUpdatePrompt());
+    vm->dismissUpdatePrompt(false);
+    EXPECT_FALSE(vm->hasUpdatePrompt());
+    EXPECT_FALSE(updateService->isDeclined(Offer::firmware, QStringLiteral("1.0.9")));
+    run(vm->checkForUpdates(true));
+    EXPECT_TRUE(vm->hasUpdatePrompt());
+    vm->dismissUpdatePrompt();
+    EXPECT_EQ(vm->property("pendingFirmwareOffer").toString(), QString());
+    EXPECT_TRUE(updateService->isDeclined(Offer::firmware, QStringLiteral("1.0.9")));
+}
+
+TEST_F(UpdateCheckTest, DismissingUpdateRequiredDeclinesNothing)
+{
+    publish(QStringLiteral("1.1.0"));
+    run(vm->checkForUpdates());
+    scripted = ScriptedTransport::create(clock);
+    scripted->answer(1, ScriptedReply::ok(deviceInfoMap("1.0.10")));
+    run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
+    ASSERT_TRUE(vm->property("updateRequired").toBool());
+    EXPECT_FALSE(vm->appUpdateOffered());
+    EXPECT_TRUE(vm->hasUpdatePrompt());
+    vm->dismissUpdatePrompt();
+    EXPECT_FALSE(vm->hasUpdatePrompt());
+    EXPECT_FALSE(updateService->isDeclined(Offer::control, QStringLiteral("1.1.0")));
+}
+
+TEST_F(UpdateCheckTest, AwaitUpdateChecksWaitsForTheReleaseThenTheFirmwareOffer)
+{
+    publish(QStringLiteral("1.0.9"));
+    run(vm->awaitUpdateChecks()); // nothing running
+
+    run(vm->checkForUpdates());
+    EXPECT_EQ(vm->latestReleaseText(), QStringLiteral("1.0.9"));
+
+    // The firmware offer of a USB connect waits for the host's built-in image.
+    bundledAnswer = QStringLiteral("1.0.9");
+    bundledGate = SharedCompletion<void>();
+    run(vm->connectUsb(DiscoveredDevice{QStringLiteral("usb-1")}));
+    ASSERT_TRUE(vm->firmwareOfferCheck().has_value());
+    QCoro::Task<void> waiting = vm->awaitUpdateChecks();
+    drainEvents();
+    EXPECT_FALSE(waiting.isReady());
+    bundledGate->complete();
+    run(std::move(waiting));
+    EXPECT_FALSE(vm->firmwareOfferCheck().has_value());
+    EXPECT_EQ(vm->pendingFirmwareOffer(), QStringLiteral("1.0.9"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QVariantAnimation>
 #include <cmath>
@@ -331,6 +332,45 @@ TEST(ConnectionPageLinks, OpenThroughTheInjectedOpenerAndSite)
     state.setLinks(nullptr, site);
     state.openSupport(); // no opener: nothing to open through
     EXPECT_EQ(injected->opened.size(), 2U);
+}
+
+TEST(ConnectionPageLinks, AMissingOrRefusingOpenerShowsWhatCouldNotOpen)
+{
+    auto clock = std::make_shared<vesk::test::ManualClock>();
+    auto opener = std::make_shared<vesk::test::RecordingUrlOpener>();
+    const SupportSite site;
+    struct Case {
+        bool hasOpener;
+        bool answer;
+        void (ConnectionPageState::*action)();
+        QString failure; // "" when it opened
+    };
+    const Case cases[] = {
+        {true, true, &ConnectionPageState::openSupport, ""},
+        {true, false, &ConnectionPageState::openSupport, "Could not open Support."},
+        {false, true, &ConnectionPageState::openPrivacyPolicy, "Could not open Privacy Policy."},
+        {true, false, &ConnectionPageState::openPrivacyPolicy, "Could not open Privacy Policy."},
+        {true, false, &ConnectionPageState::openDownloadPage, "Could not open the download page."},
+    };
+    for (const Case& c : cases) {
+        ConnectionPageState state;
+        state.snackBar()->setClock(clock);
+        opener->answer = c.answer;
+        state.setLinks(c.hasOpener ? opener : nullptr, site);
+        (state.*c.action)();
+        vesk::test::drainEvents();
+        EXPECT_EQ(state.snackBar()->text(), c.failure);
+    }
+    // The download page: this platform's entry of the application's table, the support page on
+    // a platform without one.
+    opener->opened.clear();
+    opener->answer = true;
+    ConnectionPageState state;
+    state.setLinks(opener, site);
+    state.openDownloadPage();
+    ASSERT_EQ(opener->opened.size(), 1U);
+    const std::optional<QString> entry = downloadPage(QSysInfo::productType());
+    EXPECT_EQ(opener->opened[0], entry ? QUrl(*entry) : site.supportPageUrl());
 }
 
 TEST(StartupScreen, DotsUntilLoadedAndRetryAfterAFailure)

@@ -1,0 +1,24 @@
+#pragma once
+// The one line and the bar of the "Installing firmware" dialog, from the view model's write
+// progress and the module's update status.
+
+#include "core/models/device.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+struct InstallProgress {
+    QString text;
+    // 0..1; none draws an indeterminate bar.
+    std::optional<double> value;
+
+    bool operator==(const InstallProgress&) const = default;
+};
+
+InstallProgress installProgress(std::optional<int> transferPercent,
+                                const std::optional<OtaStatus>& status);
+
+} // namespace vesk
