@@ -7,6 +7,10 @@
 #include "screens/apps/euclidean/euclidean_page_state.h"
 #include "ui/guide_preference.h"
 
+#include "apps/inputs/instrument_inputs.h"
+#include "platform/async/visibility_source.h"
+#include "screens/apps/theremin/theremin_page_state.h"
+
 #include <QMetaMethod>
 #include <QQuickItem>
 
@@ -23,6 +27,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(euclidean)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/euclidean/EuclideanPage.qml"));
     }
+    if (name == QLatin1String(theremin)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/theremin/ThereminPage.qml"));
+    }
     return {};
 }
 
@@ -34,13 +41,19 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         !isSignalConnected(QMetaMethod::fromSignal(&AppNavigator::pushRequested))) {
         return false;
     }
-    if (!_euclideanTutorial) {
-        _euclideanTutorial =
-            GuidePreference::create(QString::fromLatin1(GuidePreference::euclideanTutorialSeen),
-                                    PlatformServices::preferenceStore());
+    AppPageState* state = openSensorPage(name, session, clock);
+    if (!state && name == QLatin1String(euclidean)) {
+        if (!_euclideanTutorial) {
+            _euclideanTutorial =
+                GuidePreference::create(QString::fromLatin1(GuidePreference::euclideanTutorialSeen),
+                                        PlatformServices::preferenceStore());
+        }
+        state = new EuclideanPageState(std::move(session), drafts.euclidean(), std::move(clock),
+                                       _euclideanTutorial);
     }
-    auto* state = new EuclideanPageState(std::move(session), drafts.euclidean(), std::move(clock),
-                                         _euclideanTutorial);
+    if (!state) {
+        return false;
+    }
     state->setNavigator(this);
     QPointer<AppPageState> guard(state);
     _pages.push_back(guard);
@@ -51,7 +64,11 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         prune();
         return false;
     }
-    state->start();
+    if (auto* page = qobject_cast<EuclideanPageState*>(state)) {
+        page->start();
+    } else if (auto* page = qobject_cast<ThereminPageState*>(state)) {
+        page->start();
+    }
     emit depthChanged();
     return true;
 }
@@ -100,6 +117,44 @@ void AppNavigator::prune()
     _pages.erase(std::remove_if(_pages.begin(), _pages.end(),
                                 [](const QPointer<AppPageState>& p) { return p.isNull(); }),
                  _pages.end());
+}
+
+// --- Sensor app pages ---
+
+void AppNavigator::setSensorInputs(std::shared_ptr<InstrumentInputs> inputs)
+{
+    _sensorInputs = std::move(inputs);
+}
+
+void AppNavigator::setVisibility(VisibilitySource* visibility)
+{
+    _visibility = visibility;
+}
+
+AppPageState* AppNavigator::openSensorPage(const QString& name,
+                                           std::shared_ptr<CvStreamSession> session,
+                                           std::shared_ptr<Clock> clock)
+{
+    if (!_sensorInputs) {
+        return nullptr;
+    }
+    if (name == QLatin1String(theremin)) {
+        if (!_thereminTutorial) {
+            _thereminTutorial =
+                GuidePreference::create(QString::fromLatin1(GuidePreference::thereminTutorialSeen),
+                                        PlatformServices::preferenceStore());
+        }
+        // The source is handed over uncalled; the page subscribes while it plays.
+        std::weak_ptr<InstrumentInputs> inputs = _sensorInputs;
+        DepthFrameSource depthFrames =
+            [inputs]() -> std::unique_ptr<InstrumentStream<ThereminDepthFrame>> {
+            const auto in = inputs.lock();
+            return in ? in->depthFrames() : nullptr;
+        };
+        return new ThereminPageState(std::move(session), std::move(depthFrames), std::move(clock),
+                                     _thereminTutorial, _visibility.data());
+    }
+    return nullptr;
 }
 
 } // namespace vesk
