@@ -343,3 +343,28 @@ TEST_F(ThereminPageStateTest, SettingsTexts)
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(ThereminPageStateTest, AnotherSessionGetsANewPlayerAfterTheOldOnesDisposal)
+{
+    makeState();
+    const auto oldPlayer = state->player();
+    auto other = ScriptedCvStreamSession::create(clock);
+    state->setSession(other);
+    EXPECT_NE(state->player(), oldPlayer);
+    settle(200);
+    EXPECT_EQ(session->heldLease(), 0);
+    EXPECT_EQ(state->player()->output(), ThereminOutput::live);
+    EXPECT_EQ(other->requestsOf(CvRequestKind::lease).size(), 1U);
+    // The depth input started again with the new player.
+    EXPECT_TRUE(state->depthListening());
+    EXPECT_EQ(producer.listens, 2);
+    state.reset();
+    settle(200);
+    EXPECT_EQ(other->heldLease(), 0);
+}
+
+} // namespace
+} // namespace vesk::test

@@ -9,6 +9,7 @@
 #include "platform/motion/reduced_motion.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
+#include "screens/apps/apps_catalog.h"
 #include "screens/apps/theremin/theremin_page_state.h"
 #include "support/qml_fixture.h"
 #include "support/scripted_cv_stream_session.h"
@@ -114,14 +115,15 @@ TEST_F(ThereminPageTest, TutorialPagesByKeysAndTaps)
     ASSERT_NE(state, nullptr);
     // No store on this platform: the first visit opens the tutorial.
     ASSERT_TRUE(state->tutorialVisible());
-    settle(400);
+    // The panel fades in in real time.
+    QTest::qWait(400);
     fixture.saveShot(QStringLiteral("theremin-tutorial-0"));
     ASSERT_NE(item(QStringLiteral("tutorialPagerPrompt")), nullptr);
     key(Qt::Key_Right);
     QQuickItem* art = item(QStringLiteral("theremin-tutorial-art-1"));
     ASSERT_NE(art, nullptr);
     EXPECT_FALSE(art->property("hands").toBool());
-    settle(600);
+    QTest::qWait(400);
     fixture.saveShot(QStringLiteral("theremin-tutorial-1"));
     // The motion runs on the artwork pages.
     const double before = art->property("motion").toDouble();
@@ -150,6 +152,7 @@ TEST_F(ThereminPageTest, PadByMouseAndTouchAndThePitchFill)
     ASSERT_NE(state, nullptr);
     state->closeTutorial();
     settle(400);
+    QTest::qWait(400);
     EXPECT_EQ(state->player()->output(), ThereminOutput::live);
 
     // The right button does not move the pad.

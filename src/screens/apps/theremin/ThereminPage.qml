@@ -23,8 +23,14 @@ FocusScope {
         onTutorialRequested: thereminPage.pageState.openTutorial()
 
         overlay: PanelTransition {
+            id: tutorialTransition
             anchors.fill: parent
             child: thereminPage.pageState.tutorialVisible ? tutorialComponent : null
+
+            Component {
+                id: tutorialComponent
+                ThereminTutorial {}
+            }
         }
 
         Row {
@@ -111,52 +117,11 @@ FocusScope {
         }
     }
 
-    Component {
-        id: tutorialComponent
-
-        TutorialPagerOverlay {
-            id: tutorial
-            objectName: "theremin-tutorial"
-            property real motion: 0.28
-            readonly property bool moving: (page_ === 1 || page_ === 2) && !ReducedMotion.reduced
-            property int page_: 0
-
-            anchors.fill: parent
-            title: "Theremin"
-            page: page_
-            body: "Play the theremin by raising or lowering your left hand.\n\n"
-                  + "X controls CV 1/2. Y controls CV 3/4.\n"
-                  + "CV 5–8 output four consecutive notes in the selected scale.\n\n"
-                  + "Double-tap the left side to open settings."
-            artworkLabel: page_ === 1
-                          ? "Hold the phone horizontally with the front camera on the left."
-                          : "Raise or lower your left hand above the camera. Move your right index finger on the screen to control X and Y."
-            artwork: Component {
-                ThereminArtwork {
-                    objectName: "theremin-tutorial-art-" + tutorial.page_
-                    implicitWidth: 300
-                    implicitHeight: 170
-                    hands: tutorial.page_ === 2
-                    motion: tutorial.motion
-                }
-            }
-            onClose: thereminPage.pageState.closeTutorial()
-            onShowPage: index => {
-                if (index >= 3) {
-                    thereminPage.pageState.closeTutorial();
-                } else {
-                    page_ = index;
-                }
-            }
-            onMovingChanged: if (!moving) motion = 0.28
-
-            NumberAnimation on motion {
-                from: 0
-                to: 1
-                duration: 2400
-                loops: Animation.Infinite
-                running: tutorial.moving
-            }
+    Connections {
+        target: tutorialTransition.contentItem
+        ignoreUnknownSignals: true
+        function onClose() {
+            thereminPage.pageState.closeTutorial();
         }
     }
 
@@ -224,7 +189,6 @@ FocusScope {
                 textStyle: Theme.bodyMedium
             }
             Slider {
-                id: smoothingSlider
                 objectName: "theremin-smoothing"
                 width: parent.width
                 from: 0
@@ -241,7 +205,7 @@ FocusScope {
                 objectName: "theremin-settings-done"
                 text: "Done"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: settings.close()
             }
         }
     }
