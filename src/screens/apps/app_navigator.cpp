@@ -1,11 +1,14 @@
 #include "screens/apps/app_navigator.h"
 
+#include "apps/inputs/instrument_inputs.h"
 #include "core/models/cv_stream.h"
+#include "platform/async/visibility_source.h"
 #include "platform/services/platform_services.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
+#include "screens/apps/theremin/theremin_page_state.h"
 #include "ui/guide_preference.h"
 
 #include <QMetaMethod>
@@ -28,6 +31,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(sketch)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/sketch/SketchPage.qml"));
     }
+    if (name == QLatin1String(theremin)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/theremin/ThereminPage.qml"));
+    }
     return {};
 }
 
@@ -39,25 +45,36 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         !isSignalConnected(QMetaMethod::fromSignal(&AppNavigator::pushRequested))) {
         return false;
     }
-    std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
-    if (!tutorial) {
-        const char* key = name == QLatin1String(sketch) ? GuidePreference::sketchTutorialSeen
-                                                        : GuidePreference::euclideanTutorialSeen;
-        tutorial =
-            GuidePreference::create(QString::fromLatin1(key), PlatformServices::preferenceStore());
-    }
     AppPageState* state = nullptr;
     std::function<void()> start;
-    if (name == QLatin1String(sketch)) {
-        auto* sketchState =
-            new SketchPageState(std::move(session), drafts.sketch(), std::move(clock), tutorial);
-        start = [sketchState] { sketchState->start(); };
-        state = sketchState;
-    } else {
-        auto* euclideanState = new EuclideanPageState(std::move(session), drafts.euclidean(),
-                                                      std::move(clock), tutorial);
-        start = [euclideanState] { euclideanState->start(); };
-        state = euclideanState;
+    if (AppPageState* sensorPage = openSensorPage(name, session, clock)) {
+        state = sensorPage;
+        if (auto* theremin = qobject_cast<ThereminPageState*>(sensorPage)) {
+            start = [theremin] { theremin->start(); };
+        }
+    } else if (name == QLatin1String(sketch) || name == QLatin1String(euclidean)) {
+        std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
+        if (!tutorial) {
+            const char* key = name == QLatin1String(sketch)
+                                  ? GuidePreference::sketchTutorialSeen
+                                  : GuidePreference::euclideanTutorialSeen;
+            tutorial = GuidePreference::create(QString::fromLatin1(key),
+                                               PlatformServices::preferenceStore());
+        }
+        if (name == QLatin1String(sketch)) {
+            auto* sketchState = new SketchPageState(std::move(session), drafts.sketch(),
+                                                    std::move(clock), tutorial);
+            start = [sketchState] { sketchState->start(); };
+            state = sketchState;
+        } else {
+            auto* euclideanState = new EuclideanPageState(std::move(session), drafts.euclidean(),
+                                                          std::move(clock), tutorial);
+            start = [euclideanState] { euclideanState->start(); };
+            state = euclideanState;
+        }
+    }
+    if (!state) {
+        return false;
     }
     state->setNavigator(this);
     QPointer<AppPageState> guard(state);
@@ -69,7 +86,9 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         prune();
         return false;
     }
-    start();
+    if (start) {
+        start();
+    }
     emit depthChanged();
     return true;
 }
@@ -123,6 +142,44 @@ void AppNavigator::prune()
     _pages.erase(std::remove_if(_pages.begin(), _pages.end(),
                                 [](const QPointer<AppPageState>& p) { return p.isNull(); }),
                  _pages.end());
+}
+
+// --- Sensor app pages ---
+
+void AppNavigator::setSensorInputs(std::shared_ptr<InstrumentInputs> inputs)
+{
+    _sensorInputs = std::move(inputs);
+}
+
+void AppNavigator::setVisibility(VisibilitySource* visibility)
+{
+    _visibility = visibility;
+}
+
+AppPageState* AppNavigator::openSensorPage(const QString& name,
+                                           std::shared_ptr<CvStreamSession> session,
+                                           std::shared_ptr<Clock> clock)
+{
+    if (!_sensorInputs) {
+        return nullptr;
+    }
+    if (name == QLatin1String(theremin)) {
+        if (!_thereminTutorial) {
+            _thereminTutorial =
+                GuidePreference::create(QString::fromLatin1(GuidePreference::thereminTutorialSeen),
+                                        PlatformServices::preferenceStore());
+        }
+        // The source is handed over uncalled; the page subscribes while it plays.
+        std::weak_ptr<InstrumentInputs> inputs = _sensorInputs;
+        DepthFrameSource depthFrames =
+            [inputs]() -> std::unique_ptr<InstrumentStream<ThereminDepthFrame>> {
+            const auto in = inputs.lock();
+            return in ? in->depthFrames() : nullptr;
+        };
+        return new ThereminPageState(std::move(session), std::move(depthFrames), std::move(clock),
+                                     _thereminTutorial, _visibility.data());
+    }
+    return nullptr;
 }
 
 } // namespace vesk

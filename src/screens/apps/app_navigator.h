@@ -22,6 +22,8 @@ namespace vesk {
 class AppDrafts;
 class GuidePreference;
 class CvStreamSession;
+class InstrumentInputs;
+class VisibilitySource;
 
 class AppNavigator : public QObject {
     Q_OBJECT
@@ -50,6 +52,11 @@ public:
 
     static QUrl pageUrl(const QString& name);
 
+    // Sensor app pages: their inputs and the window's visibility, handed over by the wiring.
+    static constexpr const char* theremin = "theremin";
+    void setSensorInputs(std::shared_ptr<InstrumentInputs> inputs);
+    void setVisibility(VisibilitySource* visibility);
+
 signals:
     void pushRequested(const QUrl& page, vesk::AppPageState* state);
     void popRequested();
@@ -63,6 +70,13 @@ private:
     // Kept across visits, so that its cached flag holds even without a store.
     std::shared_ptr<GuidePreference> _euclideanTutorial;
     std::shared_ptr<GuidePreference> _sketchTutorial;
+
+    // Sensor app pages.
+    AppPageState* openSensorPage(const QString& name, std::shared_ptr<CvStreamSession> session,
+                                 std::shared_ptr<Clock> clock);
+    std::shared_ptr<InstrumentInputs> _sensorInputs;
+    QPointer<VisibilitySource> _visibility;
+    std::shared_ptr<GuidePreference> _thereminTutorial;
 };
 
 } // namespace vesk
