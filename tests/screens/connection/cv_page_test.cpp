@@ -223,3 +223,25 @@ TEST_F(CvPageTest, CalibrationRowOpensTheCalibrationPage)
     EXPECT_FALSE(page().openCvCalibration());
     EXPECT_FALSE(page().calibrationOpen());
 }
+
+TEST_F(CvPageTest, FocusedOutputScrollsIntoTheManagementPanelsView)
+{
+    // The smallest window and the default one: the panel scrolls in the management panel's list.
+    for (const QSize size : {QSize(360, 640), QSize(1000, 644)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(openCvSection(size));
+        page().showCvOutput(7);
+        settle(500);
+        QQuickItem* scroll = item(QStringLiteral("page-scroll"));
+        QQuickItem* row = item(QStringLiteral("cv-output-8"));
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(row, nullptr);
+        const QRectF inView = row->mapRectToItem(scroll, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(inView.top(), 0);
+        EXPECT_LE(inView.bottom(), scroll->height());
+        if (size.width() == 360) {
+            EXPECT_GT(scroll->property("contentY").toReal(), 0) << "the list scrolled";
+        }
+        fixture->saveShot(QStringLiteral("cv-page-section-%1").arg(size.width()));
+    }
+}
