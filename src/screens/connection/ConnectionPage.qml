@@ -265,19 +265,13 @@ Item {
                 }
             }
 
-            PanelTransition {
+            CvLearnOverlayLayer {
                 objectName: "cv-learn-overlay-transition"
                 anchors.fill: parent
-                child: page.cvLearnBlocking ? learnOverlay : null
-
-                Component {
-                    id: learnOverlay
-                    CvLearnOverlay {
-                        guide: page.cvGuide
-                        stageRect: body.connectedStage
-                        panelRect: body.content
-                    }
-                }
+                guide: page.cvGuide
+                blocking: page.cvLearnBlocking
+                stageRect: body.connectedStage
+                panelRect: body.content
             }
         }
 
@@ -337,26 +331,13 @@ Item {
     }
 
     // Over the app bar while a CV learn guide shows: its actions are out of reach.
-    PanelTransition {
+    CvLearnAppBarStrip {
         objectName: "cv-learn-app-bar-strip"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: appBar.height
-        child: page.cvLearnBlocking ? appBarBarrier : null
-
-        Component {
-            id: appBarBarrier
-            Rectangle {
-                objectName: "cv-learn-app-bar-barrier"
-                color: OverlayStyle.modalBarrierColor
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.AllButtons
-                    hoverEnabled: true
-                }
-            }
-        }
+        blocking: page.cvLearnBlocking
     }
 
     Rectangle {

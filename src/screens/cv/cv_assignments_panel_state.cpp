@@ -197,20 +197,18 @@ void CvAssignmentsPanelState::setSelectionRequest(int request)
     _selectionRequest = request;
     _lastSelectionRequest = request;
     emit selectionRequestChanged();
-    if (!_selectedOutput) {
-        return;
-    }
     const int64_t token = _learnToken;
-    const std::optional<int64_t> selection = _selectedOutput;
     QPointer<CvAssignmentsPanelState> self(this);
-    // The page sets the selection and the counter in one turn; act once both have arrived.
-    QTimer::singleShot(0, this, [self, token, selection] {
-        if (!self || self->_selectedOutput != selection) {
+    // The page sets the selection and the counter in one turn, and QML may hand them over in
+    // either order: read the selection once both have arrived.
+    QTimer::singleShot(0, this, [self, token] {
+        if (!self || !self->_selectedOutput) {
             return;
         }
+        const int64_t selection = *self->_selectedOutput;
         if (self->_phase == CvLearnPhase::pick) {
             if (!self->busy() && self->_learnToken == token) {
-                self->learnOutput(*selection);
+                self->learnOutput(selection);
             }
         } else if (!self->_phase) {
             emit self->scrollToSelected();

@@ -1,0 +1,247 @@
+// The CV screens on the connection page over the real view model and the simulated module: the
+// learn overlay, the app-bar strip and the write screen by phase, back cancelling a learn, the
+// tutorial's jack entry and the Device section's calibration row.
+
+#include "connection/view_models/connection_fixture.h"
+#include "core/protocol/commands.h"
+#include "core/protocol/payload_map.h"
+#include "platform/motion/reduced_motion.h"
+#include "screens/connection/connection_page_state.h"
+#include "screens/connection/device_section.h"
+#include "screens/cv/cv_learn_guide.h"
+#include "support/qml_fixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using vesk::test::QmlFixture;
+
+namespace {
+
+class CvPageTest : public vesk::test::ConnectionTest {
+protected:
+    void SetUp() override { ReducedMotion::instance()->setReduced(true); }
+    void TearDown() override { ReducedMotion::instance()->setReduced(false); }
+    ~CvPageTest() override { fixture.reset(); }
+
+    // The page connected to the simulated module with the CV section shown and loaded.
+    void openCvSection(QSize size = QSize(1000, 644))
+    {
+        fixture = std::make_unique<QmlFixture>(size, QmlFixture::Rendering::hardware);
+        fixture->load(QStringLiteral("screens/connection/ConnectionPage.qml"),
+                      {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
+        ASSERT_NE(fixture->root(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page().startupDone(); }, 90'000))
+            << "the 3D model did not load";
+        run(vm->connectMock());
+        ASSERT_TRUE(vm->connected()) << vm->messageText().toStdString();
+        settle(1000);
+        page().showSettingsSection(QStringLiteral("cv"));
+        settle(500);
+        QQuickItem* row = item(QStringLiteral("cv-output-1"));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isVisible());
+    }
+    ConnectionPageState& page()
+    {
+        return *fixture->root()->property("pageState").value<ConnectionPageState*>();
+    }
+    QQuickItem* item(const QString& name) { return fixture->findInWindow(name); }
+    bool shown(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        return target && target->isVisible();
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        ASSERT_TRUE(target->isVisible()) << name.toStdString();
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    // Scrolls the management panel until `name` is in view.
+    void scrollTo(const QString& name)
+    {
+        QQuickItem* scroll = item(QStringLiteral("page-scroll"));
+        QQuickItem* target = item(name);
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        const qreal top =
+            target->mapToItem(scroll->property("contentItem").value<QQuickItem*>(), QPointF(0, 0))
+                .y();
+        scroll->setProperty("contentY", std::max<qreal>(0, top - 8));
+        settle();
+    }
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(&fixture->window(), key);
+        settle();
+    }
+    void settle(int64_t ms = 50)
+    {
+        for (int64_t t = 0; t < ms; t += 10) {
+            clock->advance(10);
+        }
+    }
+    std::optional<CvLearnPhase> phase()
+    {
+        CvLearnGuide* guide = page().activeCvLearnGuide();
+        return guide ? std::optional(guide->phase()) : std::nullopt;
+    }
+    // Waits on the manual clock until the guide reaches `wanted` or `limitMs` pass.
+    bool reach(CvLearnPhase wanted, int64_t limitMs = 3000)
+    {
+        for (int64_t t = 0; t < limitMs && phase() != wanted; t += 10) {
+            clock->advance(10);
+        }
+        return phase() == wanted;
+    }
+    // What the page shows over its content while a guide runs.
+    struct Cover {
+        bool overlay;
+        bool strip;
+        bool writeScreen;
+        bool panelEnabled;
+    };
+    Cover cover()
+    {
+        QQuickItem* management = item(QStringLiteral("management-view"));
+        return {shown(QStringLiteral("cv-learn-overlay")),
+                shown(QStringLiteral("cv-learn-app-bar-barrier")),
+                shown(QStringLiteral("cv-learn-write-screen")),
+                management && management->isEnabled()};
+    }
+    void expectCover(bool overlay, bool strip, bool writeScreen, bool panelEnabled)
+    {
+        const Cover c = cover();
+        EXPECT_EQ(c.overlay, overlay);
+        EXPECT_EQ(c.strip, strip);
+        EXPECT_EQ(c.writeScreen, writeScreen);
+        EXPECT_EQ(c.panelEnabled, panelEnabled);
+    }
+
+    std::unique_ptr<QmlFixture> fixture;
+};
+
+} // namespace
+
+TEST_F(CvPageTest, OverlayAndStripFollowTheGuideAndBackCancelsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openCvSection());
+    expectCover(false, false, false, true);
+
+    // Confirm: the guide covers the page; back leaves it like "Not Now".
+    click(QStringLiteral("cv-midi-learn"));
+    ASSERT_TRUE(reach(CvLearnPhase::confirm));
+    {
+        SCOPED_TRACE("confirm");
+        expectCover(true, true, false, false);
+        EXPECT_TRUE(page().cvLearnOutputs().isEmpty());
+        EXPECT_TRUE(shown(QStringLiteral("cv-learn-primary")));
+        fixture->saveShot(QStringLiteral("cv-page-confirm"));
+    }
+    const int focusBefore = page().cvFocusCount();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(phase(), std::nullopt);
+    EXPECT_EQ(page().cvFocusCount(), focusBefore) << "closing in confirm asks for no focus";
+    expectCover(false, false, false, true);
+
+    // Pick: the tutorial's jack entry chooses the output and the learn listens on it.
+    click(QStringLiteral("cv-midi-learn"));
+    ASSERT_TRUE(reach(CvLearnPhase::confirm));
+    click(QStringLiteral("cv-learn-primary"));
+    ASSERT_TRUE(reach(CvLearnPhase::pick));
+    {
+        SCOPED_TRACE("pick");
+        expectCover(true, true, false, false);
+        EXPECT_EQ(page().selectedCvOutput(), std::nullopt);
+        fixture->saveShot(QStringLiteral("cv-page-pick"));
+    }
+    page().inspectCvJack(2);
+    settle();
+    EXPECT_EQ(page().selectedCvOutput(), std::optional<int64_t>(2));
+    const int focusPicked = page().cvFocusCount();
+    ASSERT_TRUE(reach(CvLearnPhase::listen))
+        << "phase " << (phase() ? static_cast<int>(*phase()) : -1);
+    {
+        SCOPED_TRACE("listen");
+        expectCover(true, true, false, false);
+        EXPECT_EQ(page().cvLearnOutputs(), QVariantList{2});
+        fixture->saveShot(QStringLiteral("cv-page-listen"));
+    }
+    // Outside pick the jack entry leaves a running learn alone.
+    page().inspectCvJack(5);
+    settle();
+    EXPECT_EQ(page().selectedCvOutput(), std::optional<int64_t>(2));
+    EXPECT_EQ(phase(), CvLearnPhase::listen);
+
+    // Back stops the learn and brings the selected row back.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(phase(), std::nullopt);
+    EXPECT_EQ(page().cvFocusCount(), focusPicked + 1);
+    expectCover(false, false, false, true);
+    settle(3000);
+    EXPECT_EQ(phase(), std::nullopt) << "a cancelled learn stays cancelled";
+}
+
+TEST_F(CvPageTest, CalibrationRowOpensTheCalibrationPage)
+{
+    // The simulated module has no calibration: its capabilities answer as one that has.
+    vesk::test::FaultPlan calibrated(vesk::test::Fault::moduleStatus,
+                                     static_cast<int64_t>(Command::capabilities), 0, -1);
+    calibrated.status = 0;
+    calibrated.details =
+        PayloadMap{{0, PayloadValue::boolean(true)}, {1, PayloadValue::boolean(true)},
+                   {2, PayloadValue::boolean(true)}, {3, PayloadValue::boolean(false)},
+                   {4, PayloadValue::integer(0)},    {5, PayloadValue::integer(0)},
+                   {6, PayloadValue::integer(8)},    {7, PayloadValue::integer(-5000)},
+                   {8, PayloadValue::integer(5000)}, {9, PayloadValue::integer(256)}};
+    plans.push_back(calibrated);
+    ASSERT_NO_FATAL_FAILURE(openCvSection());
+    page().showSettingsSection(QStringLiteral("device"));
+    settle(500);
+    ASSERT_TRUE(page().deviceSection()->calibrationEnabled());
+    ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("cv-calibration")));
+    click(QStringLiteral("cv-calibration"));
+    ASSERT_TRUE(page().calibrationOpen());
+    EXPECT_TRUE(shown(QStringLiteral("cv-calibration-page")));
+    fixture->saveShot(QStringLiteral("cv-page-calibration"));
+
+    click(QStringLiteral("cv-calibration-exit"));
+    settle();
+    EXPECT_FALSE(page().calibrationOpen());
+    EXPECT_FALSE(shown(QStringLiteral("cv-calibration-page")));
+
+    // Without a session there is nothing to open.
+    run(vm->disconnect());
+    settle();
+    EXPECT_FALSE(page().openCvCalibration());
+    EXPECT_FALSE(page().calibrationOpen());
+}
+
+TEST_F(CvPageTest, FocusedOutputScrollsIntoTheManagementPanelsView)
+{
+    // The smallest window and the default one: the panel scrolls in the management panel's list.
+    for (const QSize size : {QSize(360, 640), QSize(1000, 644)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(openCvSection(size));
+        page().showCvOutput(7);
+        settle(500);
+        QQuickItem* scroll = item(QStringLiteral("page-scroll"));
+        QQuickItem* row = item(QStringLiteral("cv-output-8"));
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(row, nullptr);
+        const QRectF inView = row->mapRectToItem(scroll, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(inView.top(), 0);
+        EXPECT_LE(inView.bottom(), scroll->height());
+        if (size.width() == 360) {
+            EXPECT_GT(scroll->property("contentY").toReal(), 0) << "the list scrolled";
+        }
+        fixture->saveShot(QStringLiteral("cv-page-section-%1").arg(size.width()));
+    }
+}
