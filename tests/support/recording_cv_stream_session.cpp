@@ -6,7 +6,7 @@ namespace vesk::test {
 
 RecordingCvStreamSession::RecordingCvStreamSession(std::shared_ptr<CvStreamSession> inner,
                                                    int64_t moduleStartUs)
-    : _inner(std::move(inner)), _lastModuleUs(moduleStartUs)
+    : _inner(std::move(inner)), _lastModuleUs(moduleStartUs), _lastAnsweredUs(moduleStartUs)
 {}
 
 void RecordingCvStreamSession::noteFailure(std::exception_ptr error)
@@ -88,6 +88,8 @@ QCoro::Task<CvStreamRecord> RecordingCvStreamSession::writeCvStreamSamples(
         }
         std::rethrow_exception(error);
     }
+    _lastAnsweredUs += moduleTimeDifference(record.deviceUs, _lastAnsweredUs);
+    _writes[index].answeredUs = _lastAnsweredUs;
     co_return record;
 }
 

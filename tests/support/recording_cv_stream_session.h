@@ -17,7 +17,8 @@ struct RecordedWrite {
     int64_t moduleUs = 0; // unwrapped onto the recorder's module time line; 0 for "at once"
     int64_t intervalUs = 0;
     std::vector<std::vector<int64_t>> frames;
-    int refusedWith = 0; // module status; 0 when accepted
+    int refusedWith = 0;    // module status; 0 when accepted
+    int64_t answeredUs = 0; // module time in the answer, unwrapped; 0 unless accepted
 };
 
 class RecordingCvStreamSession final
@@ -51,6 +52,7 @@ private:
 
     std::shared_ptr<CvStreamSession> _inner;
     int64_t _lastModuleUs;
+    int64_t _lastAnsweredUs;
     std::vector<RecordedWrite> _writes;
     std::map<int, int64_t> _refusals;
     int64_t _statusReads = 0;

@@ -15,9 +15,11 @@ ToolButton {
     // Keyboard focus comes by Tab only: a click or a focus hand-over leaves no highlight.
     focusPolicy: Qt.TabFocus
     Accessible.name: label
-    ToolTip.visible: hovered && tooltip.length > 0
-    ToolTip.text: tooltip
-    ToolTip.delay: 500
+
+    InterfaceToolTip {
+        visible: control.hovered && control.tooltip.length > 0
+        text: control.tooltip
+    }
 
     contentItem: Item {
         implicitWidth: control.iconSize

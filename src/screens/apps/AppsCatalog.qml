@@ -155,9 +155,52 @@ Item {
             open();
         }
 
+        // The overlay is outside the interface's scale: the dialog takes the catalog's factor,
+        // grown from its top-left corner and placed by its drawn size, so that it stays centred.
+        readonly property real interfaceScale: {
+            let factor = 1;
+            for (let item = root; item; item = item.parent)
+                factor *= item.scale;
+            return factor;
+        }
+
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(400, (parent ? parent.width : 400) - 48)
+        x: parent ? (parent.width - width * interfaceScale) / 2 : 0
+        y: parent ? (parent.height - height * interfaceScale) / 2 : 0
+        scale: interfaceScale
+        transformOrigin: Popup.TopLeft
+        // The style's grow and shrink, about the interface's factor instead of 1.
+        enter: Transition {
+            NumberAnimation {
+                property: "scale"
+                from: 0.9 * aboutDialog.interfaceScale
+                easing.type: Easing.OutQuint
+                duration: 220
+            }
+            NumberAnimation {
+                property: "opacity"
+                from: 0.0
+                to: 1.0
+                easing.type: Easing.OutCubic
+                duration: 150
+            }
+        }
+        exit: Transition {
+            NumberAnimation {
+                property: "scale"
+                to: 0.9 * aboutDialog.interfaceScale
+                easing.type: Easing.OutQuint
+                duration: 220
+            }
+            NumberAnimation {
+                property: "opacity"
+                from: 1.0
+                to: 0.0
+                easing.type: Easing.OutCubic
+                duration: 150
+            }
+        }
+        width: Math.min(400, (parent ? parent.width / interfaceScale : 400) - 48)
         modal: true
         focus: true
         padding: 24

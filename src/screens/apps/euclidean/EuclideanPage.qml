@@ -176,9 +176,10 @@ FocusScope {
                         Accessible.selectable: true
                         Accessible.selected: page.selected === index
                         Accessible.onPressAction: page.pageState.selectTrack(index)
-                        ToolTip.visible: containsMouse && !pressed
-                        ToolTip.text: page.pageState.outputName(index)
-                        ToolTip.delay: 500
+                        InterfaceToolTip {
+                            visible: label.containsMouse && !label.pressed
+                            text: page.pageState.outputName(label.index)
+                        }
                         onPressed: mouse => page.pageState.press(mapToItem(ringArea, mouse.x,
                                                                            mouse.y))
                         onPositionChanged: mouse => page.pageState.move(

@@ -75,6 +75,46 @@ Row {
             objectName: "sketch-speed-menu"
             y: menuButton.height
             padding: 4
+            // The window's overlay is outside the interface's scale: the menu takes it itself.
+            readonly property real interfaceScale: {
+                let factor = 1;
+                for (let item = menuButton; item; item = item.parent)
+                    factor *= item.scale;
+                return factor;
+            }
+            scale: interfaceScale
+            transformOrigin: Popup.TopLeft
+            // The style's grow and shrink, about the interface's factor instead of 1.
+            enter: Transition {
+                NumberAnimation {
+                    property: "scale"
+                    from: 0.9 * menu.interfaceScale
+                    easing.type: Easing.OutQuint
+                    duration: 220
+                }
+                NumberAnimation {
+                    property: "opacity"
+                    from: 0.0
+                    to: 1.0
+                    easing.type: Easing.OutCubic
+                    duration: 150
+                }
+            }
+            exit: Transition {
+                NumberAnimation {
+                    property: "scale"
+                    to: 0.9 * menu.interfaceScale
+                    easing.type: Easing.OutQuint
+                    duration: 220
+                }
+                NumberAnimation {
+                    property: "opacity"
+                    from: 1.0
+                    to: 0.0
+                    easing.type: Easing.OutCubic
+                    duration: 150
+                }
+            }
             visible: root.control.menuOpen
             onClosed: root.control.closeMenu()
 
