@@ -251,6 +251,17 @@ void RhythmGeometry::paint(QPainter* painter)
     paintRhythmGeometry(*painter, RingGeometry::of(size()), _page->pattern()->tracks, style);
 }
 
+// A painter's style field changes: store it, tell QML, draw again.
+template <typename Painter, typename T>
+static void restyle(Painter& painter, T& field, const T& value)
+{
+    if (value != field) {
+        field = value;
+        emit painter.styleChanged();
+        painter.update();
+    }
+}
+
 // --- RhythmPlayhead ---
 
 RhythmPlayhead::RhythmPlayhead(QQuickItem* parent) : QQuickPaintedItem(parent) {}
@@ -271,29 +282,17 @@ void RhythmPlayhead::setPageState(EuclideanPageState* page)
 
 void RhythmPlayhead::setSelectedIndex(int index)
 {
-    if (index != _style.selected) {
-        _style.selected = index;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.selected, index);
 }
 
 void RhythmPlayhead::setReducedMotion(bool reduced)
 {
-    if (reduced != _style.reducedMotion) {
-        _style.reducedMotion = reduced;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.reducedMotion, reduced);
 }
 
 void RhythmPlayhead::setSurfaceColor(const QColor& color)
 {
-    if (color != _style.surface) {
-        _style.surface = color;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.surface, color);
 }
 
 void RhythmPlayhead::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -330,38 +329,22 @@ void PlaybackWave::setPageState(EuclideanPageState* page)
 
 void PlaybackWave::setCentre(QPointF centre)
 {
-    if (centre != _style.centre) {
-        _style.centre = centre;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.centre, centre);
 }
 
 void PlaybackWave::setOuterRadius(qreal radius)
 {
-    if (radius != _style.outerRadius) {
-        _style.outerRadius = radius;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.outerRadius, radius);
 }
 
 void PlaybackWave::setColor(const QColor& color)
 {
-    if (color != _style.theme) {
-        _style.theme = color;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.theme, color);
 }
 
 void PlaybackWave::setReducedMotion(bool reduced)
 {
-    if (reduced != _style.reducedMotion) {
-        _style.reducedMotion = reduced;
-        emit styleChanged();
-        update();
-    }
+    restyle(*this, _style.reducedMotion, reduced);
 }
 
 void PlaybackWave::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
