@@ -487,10 +487,12 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
     }
     QPointer<ConnectionPageState> self(this);
     QQuickWindow* window = _settingsScroll->window();
+    const quint64 request = ++_scrollRequest;
     connect(
         window, &QQuickWindow::frameSwapped, this,
-        [self, section, anchor, changed] {
-            if (self) {
+        [self, section, anchor, changed, request] {
+            // A later request (another section, a CV output brought into view) wins.
+            if (self && self->_scrollRequest == request) {
                 self->_scrollStep(section, anchor, changed);
             }
         },

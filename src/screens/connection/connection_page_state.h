@@ -363,6 +363,8 @@ private:
     std::optional<SettingsAnchor> _pendingAnchor;
     std::optional<int> _focusCvOutput;
     QMap<SettingsSection, qreal> _sectionOffsets;
+    // Counts scroll requests so that a section's deferred scroll step yields to a newer one.
+    quint64 _scrollRequest = 0;
     QPointer<QQuickItem> _settingsScroll;
     bool _deletingPreset = false;
     bool _signalFlowOpen = false;

@@ -19,6 +19,7 @@ Item {
     property Flickable hostFlickable: null
     readonly property alias panelState: panelState
     readonly property bool wideHeader: width >= 420
+    property bool scrollPending: false
 
     implicitWidth: 360
     implicitHeight: column.implicitHeight
@@ -29,14 +30,21 @@ Item {
         enabledInputs: root.enabledInputs
         selectedOutput: root.selectedOutput
         selectionRequest: root.selectionRequest
-        onScrollToSelected: afterLayout.restart()
+        onScrollToSelected: {
+            root.scrollPending = true;
+            if (root.Window.window)
+                root.Window.window.update();
+        }
     }
 
-    // After the frame, once the rows have their places.
-    Timer {
-        id: afterLayout
-        interval: 0
-        onTriggered: root.scrollSelectedIntoView()
+    // The rows have their places only once the layouts are polished, which the next frame does.
+    Connections {
+        target: root.Window.window
+        enabled: root.scrollPending
+        function onFrameSwapped() {
+            root.scrollPending = false;
+            root.scrollSelectedIntoView();
+        }
     }
 
     function scrollSelectedIntoView() {

@@ -169,6 +169,7 @@ void ConnectionPageState::showCvOutput(int output)
     }
     _selectedCvOutput = output;
     ++_cvFocusCount;
+    ++_scrollRequest;
     emit cvSelectionChanged();
     emit focusCvJack(output);
 }

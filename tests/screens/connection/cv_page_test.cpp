@@ -11,6 +11,7 @@
 #include "screens/cv/cv_learn_guide.h"
 #include "support/qml_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ protected:
         settle(1000);
         page().showSettingsSection(QStringLiteral("cv"));
         settle(500);
+        ASSERT_NO_FATAL_FAILURE(nextFrame());
         QQuickItem* row = item(QStringLiteral("cv-output-1"));
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(row->isVisible());
@@ -75,6 +77,14 @@ protected:
             target->mapToItem(scroll->property("contentItem").value<QQuickItem*>(), QPointF(0, 0))
                 .y();
         scroll->setProperty("contentY", std::max<qreal>(0, top - 8));
+        settle();
+    }
+    // A section switch places its list after the next frame: wait for it on real time.
+    void nextFrame()
+    {
+        QSignalSpy swapped(&fixture->window(), &QQuickWindow::frameSwapped);
+        fixture->window().update();
+        ASSERT_TRUE(swapped.wait(5000)) << "no frame";
         settle();
     }
     void press(Qt::Key key)
@@ -189,9 +199,7 @@ TEST_F(CvPageTest, OverlayAndStripFollowTheGuideAndBackCancelsIt)
     EXPECT_EQ(phase(), std::nullopt) << "a cancelled learn stays cancelled";
 }
 
-// Disabled: passes in an incremental build, fails in a fresh one (the row is not reached by the
-// scroll); to be mended before it is enabled again.
-TEST_F(CvPageTest, DISABLED_CalibrationRowOpensTheCalibrationPage)
+TEST_F(CvPageTest, CalibrationRowOpensTheCalibrationPage)
 {
     // The simulated module has no calibration: its capabilities answer as one that has.
     vesk::test::FaultPlan calibrated(vesk::test::Fault::moduleStatus,
@@ -207,6 +215,7 @@ TEST_F(CvPageTest, DISABLED_CalibrationRowOpensTheCalibrationPage)
     ASSERT_NO_FATAL_FAILURE(openCvSection());
     page().showSettingsSection(QStringLiteral("device"));
     settle(500);
+    ASSERT_NO_FATAL_FAILURE(nextFrame());
     ASSERT_TRUE(page().deviceSection()->calibrationEnabled());
     ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("cv-calibration")));
     click(QStringLiteral("cv-calibration"));
@@ -226,15 +235,19 @@ TEST_F(CvPageTest, DISABLED_CalibrationRowOpensTheCalibrationPage)
     EXPECT_FALSE(page().calibrationOpen());
 }
 
-// Disabled for the same reason as the calibration row test above.
-TEST_F(CvPageTest, DISABLED_FocusedOutputScrollsIntoTheManagementPanelsView)
+TEST_F(CvPageTest, FocusedOutputScrollsIntoTheManagementPanelsView)
 {
     // The smallest window and the default one: the panel scrolls in the management panel's list.
     for (const QSize size : {QSize(360, 640), QSize(1000, 644)}) {
         SCOPED_TRACE(size.width());
         ASSERT_NO_FATAL_FAILURE(openCvSection(size));
+        // Straight after a section switch: the switch's own deferred scroll must not undo it.
+        page().showSettingsSection(QStringLiteral("device"));
+        page().showSettingsSection(QStringLiteral("cv"));
         page().showCvOutput(7);
         settle(500);
+        ASSERT_NO_FATAL_FAILURE(nextFrame());
+        ASSERT_NO_FATAL_FAILURE(nextFrame());
         QQuickItem* scroll = item(QStringLiteral("page-scroll"));
         QQuickItem* row = item(QStringLiteral("cv-output-8"));
         ASSERT_NE(scroll, nullptr);
@@ -247,4 +260,42 @@ TEST_F(CvPageTest, DISABLED_FocusedOutputScrollsIntoTheManagementPanelsView)
         }
         fixture->saveShot(QStringLiteral("cv-page-section-%1").arg(size.width()));
     }
+}
+
+TEST_F(CvPageTest, LearnedNoteIsWrittenBehindTheWriteScreen)
+{
+    // After the learn's first look at the monitor, every read finds middle C played and released.
+    vesk::test::FaultPlan played(vesk::test::Fault::moduleStatus,
+                                 static_cast<int64_t>(Command::midiMonitor), 1, -1);
+    played.status = 0;
+    const int64_t noteOn = 0x6479212; // TRS (its one enabled input), note-on, key 60, velocity 100
+    const int64_t noteOff = noteOn & ~(int64_t{0x7F} << 20);
+    played.details =
+        PayloadMap{{0, PayloadValue::integer(2)},   {1, PayloadValue::integer(2)},
+                   {2, PayloadValue::integer(0)},   {3, PayloadValue::integer(2)},
+                   {4, PayloadValue::integer(100)}, {5, PayloadValue::integer(noteOn)},
+                   {6, PayloadValue::integer(200)}, {7, PayloadValue::integer(noteOff)}};
+    plans.push_back(played);
+    ASSERT_NO_FATAL_FAILURE(openCvSection());
+    click(QStringLiteral("cv-midi-learn"));
+    ASSERT_TRUE(reach(CvLearnPhase::confirm));
+    click(QStringLiteral("cv-learn-primary"));
+    ASSERT_TRUE(reach(CvLearnPhase::pick));
+    // The write screen is looked at the moment the guide enters its writing phase.
+    std::optional<Cover> writing;
+    QObject::connect(&page(), &ConnectionPageState::cvLearnGuideChanged, fixture->root(), [&] {
+        if (!writing && page().cvLearnWriting()) {
+            writing = cover();
+            fixture->saveShot(QStringLiteral("cv-page-write-screen"));
+        }
+    });
+    page().inspectCvJack(2);
+    for (int64_t t = 0; t < 10'000 && phase() != CvLearnPhase::result; t += 10) {
+        clock->advance(10);
+    }
+    ASSERT_TRUE(writing.has_value()) << "the learn never wrote";
+    EXPECT_TRUE(writing->writeScreen);
+    EXPECT_FALSE(writing->panelEnabled);
+    ASSERT_EQ(phase(), CvLearnPhase::result);
+    expectCover(true, true, false, false);
 }
