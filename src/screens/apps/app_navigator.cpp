@@ -47,11 +47,9 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
     }
     AppPageState* state = nullptr;
     std::function<void()> start;
-    if (AppPageState* sensorPage = openSensorPage(name, session, clock)) {
-        state = sensorPage;
-        if (auto* theremin = qobject_cast<ThereminPageState*>(sensorPage)) {
-            start = [theremin] { theremin->start(); };
-        }
+    if (SensorPage sensorPage = openSensorPage(name, session, clock); sensorPage.state) {
+        state = sensorPage.state;
+        start = std::move(sensorPage.start);
     } else if (name == QLatin1String(sketch) || name == QLatin1String(euclidean)) {
         std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
         if (!tutorial) {
@@ -156,30 +154,30 @@ void AppNavigator::setVisibility(VisibilitySource* visibility)
     _visibility = visibility;
 }
 
-AppPageState* AppNavigator::openSensorPage(const QString& name,
-                                           std::shared_ptr<CvStreamSession> session,
-                                           std::shared_ptr<Clock> clock)
+std::shared_ptr<GuidePreference> AppNavigator::sensorTutorial(const char* key)
+{
+    std::shared_ptr<GuidePreference>& tutorial = _sensorTutorials[QString::fromLatin1(key)];
+    if (!tutorial) {
+        tutorial =
+            GuidePreference::create(QString::fromLatin1(key), PlatformServices::preferenceStore());
+    }
+    return tutorial;
+}
+
+AppNavigator::SensorPage AppNavigator::openSensorPage(const QString& name,
+                                                      std::shared_ptr<CvStreamSession> session,
+                                                      std::shared_ptr<Clock> clock)
 {
     if (!_sensorInputs) {
-        return nullptr;
+        return {};
     }
     if (name == QLatin1String(theremin)) {
-        if (!_thereminTutorial) {
-            _thereminTutorial =
-                GuidePreference::create(QString::fromLatin1(GuidePreference::thereminTutorialSeen),
-                                        PlatformServices::preferenceStore());
-        }
-        // The source is handed over uncalled; the page subscribes while it plays.
-        std::weak_ptr<InstrumentInputs> inputs = _sensorInputs;
-        DepthFrameSource depthFrames =
-            [inputs]() -> std::unique_ptr<InstrumentStream<ThereminDepthFrame>> {
-            const auto in = inputs.lock();
-            return in ? in->depthFrames() : nullptr;
-        };
-        return new ThereminPageState(std::move(session), std::move(depthFrames), std::move(clock),
-                                     _thereminTutorial, _visibility.data());
+        auto* page = new ThereminPageState(
+            std::move(session), sensorSource(&InstrumentInputs::depthFrames), std::move(clock),
+            sensorTutorial(GuidePreference::thereminTutorialSeen), _visibility.data());
+        return {page, [page] { page->start(); }};
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace vesk
