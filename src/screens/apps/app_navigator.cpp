@@ -7,6 +7,8 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
+#include "screens/apps/orbit/orbit_page_state.h"
+#include "screens/apps/shaker/shaker_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
 #include "screens/apps/theremin/theremin_page_state.h"
 #include "ui/guide_preference.h"
@@ -34,6 +36,12 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(theremin)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/theremin/ThereminPage.qml"));
     }
+    if (name == QLatin1String(orbit)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/orbit/OrbitPage.qml"));
+    }
+    if (name == QLatin1String(shaker)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/shaker/ShakerPage.qml"));
+    }
     return {};
 }
 
@@ -47,7 +55,7 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
     }
     AppPageState* state = nullptr;
     std::function<void()> start;
-    if (SensorPage sensorPage = openSensorPage(name, session, clock); sensorPage.state) {
+    if (SensorPage sensorPage = openSensorPage(name, session, drafts, clock); sensorPage.state) {
         state = sensorPage.state;
         start = std::move(sensorPage.start);
     } else if (name == QLatin1String(sketch) || name == QLatin1String(euclidean)) {
@@ -166,6 +174,7 @@ std::shared_ptr<GuidePreference> AppNavigator::sensorTutorial(const char* key)
 
 AppNavigator::SensorPage AppNavigator::openSensorPage(const QString& name,
                                                       std::shared_ptr<CvStreamSession> session,
+                                                      AppDrafts& drafts,
                                                       std::shared_ptr<Clock> clock)
 {
     if (!_sensorInputs) {
@@ -175,6 +184,19 @@ AppNavigator::SensorPage AppNavigator::openSensorPage(const QString& name,
         auto* page = new ThereminPageState(
             std::move(session), sensorSource(&InstrumentInputs::depthFrames), std::move(clock),
             sensorTutorial(GuidePreference::thereminTutorialSeen), _visibility.data());
+        return {page, [page] { page->start(); }};
+    }
+    if (name == QLatin1String(orbit)) {
+        auto* page = new OrbitPageState(
+            std::move(session), sensorSource(&InstrumentInputs::orbitSamples), std::move(clock),
+            sensorTutorial(GuidePreference::orbitTutorialSeen), _visibility.data());
+        return {page, [page] { page->start(); }};
+    }
+    if (name == QLatin1String(shaker)) {
+        auto* page = new ShakerPageState(
+            std::move(session), drafts.shaker(), sensorSource(&InstrumentInputs::shakerStrengths),
+            std::move(clock), sensorTutorial(GuidePreference::shakerTutorialSeen),
+            _visibility.data());
         return {page, [page] { page->start(); }};
     }
     return {};

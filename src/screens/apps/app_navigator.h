@@ -56,6 +56,8 @@ public:
 
     // Sensor app pages: their inputs and the window's visibility, handed over by the wiring.
     static constexpr const char* theremin = "theremin";
+    static constexpr const char* orbit = "orbit";
+    static constexpr const char* shaker = "shaker";
     void setSensorInputs(std::shared_ptr<InstrumentInputs> inputs);
     void setVisibility(VisibilitySource* visibility);
     const std::shared_ptr<InstrumentInputs>& sensorInputs() const { return _sensorInputs; }
@@ -81,7 +83,7 @@ private:
         std::function<void()> start;
     };
     SensorPage openSensorPage(const QString& name, std::shared_ptr<CvStreamSession> session,
-                              std::shared_ptr<Clock> clock);
+                              AppDrafts& drafts, std::shared_ptr<Clock> clock);
     // One operation of the inputs, handed to a page uncalled; it makes nothing once the inputs
     // are gone.
     template <typename T>

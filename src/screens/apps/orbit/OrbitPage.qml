@@ -9,8 +9,10 @@ FocusScope {
     objectName: "orbitPage"
 
     required property OrbitPageState pageState
-    // Around the sphere; the desktop has no safe-area paddings.
-    readonly property real inset: 8
+    // Around the sphere. The desktop has no safe-area paddings; the bar and the status line
+    // stand in for the top one, so that the rings stay clear of both, and the bottom mirrors it.
+    readonly property real horizontalInset: 8
+    readonly property real verticalInset: layout.barHeight + 8 + statusLine.font.pixelSize * 1.4
     property real hitWave: 1
 
     focus: true
@@ -38,7 +40,8 @@ FocusScope {
                 objectName: "orbit-hit-wave"
                 anchors.fill: parent
                 progress: orbitPage.hitWave
-                inset: orbitPage.inset
+                horizontalInset: orbitPage.horizontalInset
+                verticalInset: orbitPage.verticalInset
                 color: Theme.primary
                 reduced: ReducedMotion.reduced
                 Accessible.ignored: true
@@ -52,7 +55,10 @@ FocusScope {
                 OrbitSpherePainter {
                     objectName: "orbit-sphere"
                     anchors.fill: parent
-                    anchors.margins: orbitPage.inset
+                    anchors.leftMargin: orbitPage.horizontalInset
+                    anchors.rightMargin: orbitPage.horizontalInset
+                    anchors.topMargin: orbitPage.verticalInset
+                    anchors.bottomMargin: orbitPage.verticalInset
                     rotation: orbitPage.pageState.display
                     trackBase: Theme.surface
 
@@ -75,13 +81,14 @@ FocusScope {
         }
 
         ThemeText {
+            id: statusLine
             objectName: "orbit-status"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.leftMargin: 12
             anchors.rightMargin: 12
-            anchors.topMargin: 8
+            anchors.topMargin: 4
             text: orbitPage.pageState.statusText
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter

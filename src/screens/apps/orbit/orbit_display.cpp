@@ -195,10 +195,18 @@ void OrbitHitWavePainter::setProgress(double progress)
     }
 }
 
-void OrbitHitWavePainter::setInset(double inset)
+void OrbitHitWavePainter::setHorizontalInset(double inset)
 {
-    if (_inset != inset) {
-        _inset = inset;
+    if (_horizontalInset != inset) {
+        _horizontalInset = inset;
+        emit styleChanged();
+    }
+}
+
+void OrbitHitWavePainter::setVerticalInset(double inset)
+{
+    if (_verticalInset != inset) {
+        _verticalInset = inset;
         emit styleChanged();
     }
 }
@@ -221,8 +229,9 @@ void OrbitHitWavePainter::setReduced(bool reduced)
 
 void OrbitHitWavePainter::paint(QPainter* painter)
 {
-    const auto ripple =
-        orbitRipple(_progress, size(), QMarginsF(_inset, _inset, _inset, _inset), _reduced);
+    const auto ripple = orbitRipple(
+        _progress, size(),
+        QMarginsF(_horizontalInset, _verticalInset, _horizontalInset, _verticalInset), _reduced);
     if (!ripple) {
         return;
     }

@@ -93,7 +93,9 @@ class OrbitHitWavePainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY styleChanged)
-    Q_PROPERTY(double inset READ inset WRITE setInset NOTIFY styleChanged)
+    Q_PROPERTY(
+        double horizontalInset READ horizontalInset WRITE setHorizontalInset NOTIFY styleChanged)
+    Q_PROPERTY(double verticalInset READ verticalInset WRITE setVerticalInset NOTIFY styleChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY styleChanged)
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY styleChanged)
 public:
@@ -101,8 +103,10 @@ public:
 
     double progress() const { return _progress; }
     void setProgress(double progress);
-    double inset() const { return _inset; }
-    void setInset(double inset);
+    double horizontalInset() const { return _horizontalInset; }
+    void setHorizontalInset(double inset);
+    double verticalInset() const { return _verticalInset; }
+    void setVerticalInset(double inset);
     QColor color() const { return _color; }
     void setColor(const QColor& colour);
     bool reduced() const { return _reduced; }
@@ -115,7 +119,8 @@ signals:
 
 private:
     double _progress = 1.0;
-    double _inset = 0.0;
+    double _horizontalInset = 0.0;
+    double _verticalInset = 0.0;
     QColor _color{Qt::black};
     bool _reduced = false;
 };
