@@ -9,10 +9,9 @@ Item {
     objectName: "shaker-grid"
 
     required property ShakerPageState pageState
-    readonly property var layoutData: {
-        grid.pageState.revision;
-        return grid.pageState.grid(grid.width, grid.height);
-    }
+    // Rebuilt with every change of the weights.
+    readonly property var layoutData: grid.pageState.grid(grid.width, grid.height,
+                                                          grid.pageState.revision)
 
     Repeater {
         model: 8
@@ -66,10 +65,7 @@ Item {
                         id: percent
                         objectName: "shaker-percent-" + (cell.index + 1)
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: {
-                            grid.pageState.revision;
-                            return grid.pageState.percentText(cell.index);
-                        }
+                        text: grid.pageState.percentText(cell.index, grid.pageState.revision)
                         textStyle: Theme.bodyMedium
                         color: grid.pageState.labelColor(cell.colour)
                         Accessible.ignored: true
@@ -133,6 +129,8 @@ Item {
             readonly property bool sideBySide: area.sideBySide
 
             objectName: "shaker-split-" + node
+            // A parent's divider lies over its children's, whose strips meet on its line.
+            z: 8 - node
             x: area.x
             y: area.y
             width: area.width
@@ -141,10 +139,8 @@ Item {
 
             Accessible.role: Accessible.Slider
             Accessible.name: grid.pageState.dividerLabel(sideBySide)
-            Accessible.description: {
-                grid.pageState.revision;
-                return grid.pageState.splitText(divider.node);
-            }
+            Accessible.description: grid.pageState.splitText(divider.node,
+                                                              grid.pageState.revision)
             Accessible.onIncreaseAction: grid.pageState.increase(divider.node)
             Accessible.onDecreaseAction: grid.pageState.decrease(divider.node)
 

@@ -291,7 +291,7 @@ void ShakerPageState::stopShakes()
     _player->stop();
 }
 
-QVariantMap ShakerPageState::grid(double width, double height) const
+QVariantMap ShakerPageState::grid(double width, double height, int) const
 {
     const ShakerGridLayout layout = shakerGridLayout(*_weights, QSizeF(width, height));
     QVariantList cells;
@@ -309,7 +309,7 @@ QVariantMap ShakerPageState::grid(double width, double height) const
     return {{QStringLiteral("cells"), cells}, {QStringLiteral("dividers"), dividers}};
 }
 
-QString ShakerPageState::percentText(int output) const
+QString ShakerPageState::percentText(int output, int) const
 {
     if (output < 0 || output > 7) {
         return {};
@@ -333,7 +333,7 @@ QString ShakerPageState::dividerLabel(bool sideBySide)
                       : QStringLiteral("Resize top and bottom blocks");
 }
 
-QString ShakerPageState::splitText(int node) const
+QString ShakerPageState::splitText(int node, int) const
 {
     if (!validNode(node)) {
         return {};

@@ -98,13 +98,14 @@ public:
     bool tutorialVisible() const { return _tutorialVisible; }
 
     // Cells as {x, y, width, height, shown}; dividers of nodes 1 … 7 as {x, y, width, height,
-    // shown, sideBySide, extent}.
-    Q_INVOKABLE QVariantMap grid(double width, double height) const;
-    Q_INVOKABLE QString percentText(int output) const;
+    // shown, sideBySide, extent}. The `revision` arguments only tie a QML binding to the
+    // weights' changes.
+    Q_INVOKABLE QVariantMap grid(double width, double height, int revision = 0) const;
+    Q_INVOKABLE QString percentText(int output, int revision = 0) const;
     Q_INVOKABLE static QColor cellColor(int output, double attack, bool reduced);
     Q_INVOKABLE static QColor labelColor(const QColor& background);
     Q_INVOKABLE static QString dividerLabel(bool sideBySide);
-    Q_INVOKABLE QString splitText(int node) const;
+    Q_INVOKABLE QString splitText(int node, int revision = 0) const;
     Q_INVOKABLE QString increasedText(int node) const;
     Q_INVOKABLE QString decreasedText(int node) const;
     Q_INVOKABLE bool canIncrease(int node) const;
