@@ -9,6 +9,7 @@
 #include "platform/motion/reduced_motion.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
+#include "screens/apps/apps_catalog.h"
 #include "screens/apps/shaker/shaker_page_state.h"
 #include "support/qml_fixture.h"
 #include "support/scripted_cv_stream_session.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vesk::test {
 namespace {
@@ -59,8 +62,15 @@ protected:
 
     ShakerPageState* open()
     {
-        EXPECT_TRUE(
-            navigator.open(QString::fromLatin1(AppNavigator::shaker), session, drafts, clock));
+        // The catalog's entry, listed with all four inputs available, names the page.
+        const auto entries = appsCatalogEntries({InstrumentInput::flute, InstrumentInput::theremin,
+                                                 InstrumentInput::orbit, InstrumentInput::shaker});
+        const auto entry = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+            return e.input == InstrumentInput::shaker;
+        });
+        EXPECT_NE(entry, entries.end());
+        EXPECT_EQ(appPageName(entry->name), QString::fromLatin1(AppNavigator::shaker));
+        EXPECT_TRUE(navigator.open(appPageName(entry->name), session, drafts, clock));
         settle();
         return qobject_cast<ShakerPageState*>(navigator.top());
     }
