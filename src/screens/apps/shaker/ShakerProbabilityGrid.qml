@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vesk
 
@@ -5,13 +6,13 @@ import Vesk
 // dividers between them reshape it by drag or by the accessibility actions, and a cell flashes
 // when its gate opens on the module.
 Item {
-    id: grid
+    id: probabilityGrid
     objectName: "shaker-grid"
 
     required property ShakerPageState pageState
     // Rebuilt with every change of the weights.
-    readonly property var layoutData: grid.pageState.grid(grid.width, grid.height,
-                                                          grid.pageState.revision)
+    readonly property var layoutData: probabilityGrid.pageState.grid(probabilityGrid.width, probabilityGrid.height,
+                                                          probabilityGrid.pageState.revision)
 
     Repeater {
         model: 8
@@ -20,11 +21,11 @@ Item {
             id: cell
 
             required property int index
-            readonly property var area: grid.layoutData.cells[index]
+            readonly property var area: probabilityGrid.layoutData.cells[index]
             // The divider of the node this cell hangs under.
             readonly property int parentNode: (8 + index) >> 1
-            readonly property var parentDivider: grid.layoutData.dividers[parentNode - 1]
-            readonly property color colour: grid.pageState.cellColor(index, attack,
+            readonly property var parentDivider: probabilityGrid.layoutData.dividers[parentNode - 1]
+            readonly property color colour: probabilityGrid.pageState.cellColor(index, attack,
                                                                      ReducedMotion.reduced)
             property real attack: 0
 
@@ -58,16 +59,16 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "CV " + (cell.index + 1)
                         textStyle: Theme.titleMedium
-                        color: grid.pageState.labelColor(cell.colour)
+                        color: probabilityGrid.pageState.labelColor(cell.colour)
                         Accessible.ignored: true
                     }
                     ThemeText {
                         id: percent
                         objectName: "shaker-percent-" + (cell.index + 1)
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: grid.pageState.percentText(cell.index, grid.pageState.revision)
+                        text: probabilityGrid.pageState.percentText(cell.index, probabilityGrid.pageState.revision)
                         textStyle: Theme.bodyMedium
-                        color: grid.pageState.labelColor(cell.colour)
+                        color: probabilityGrid.pageState.labelColor(cell.colour)
                         Accessible.ignored: true
                     }
                 }
@@ -83,9 +84,9 @@ Item {
             }
 
             Connections {
-                target: grid.pageState
+                target: probabilityGrid.pageState
                 function onHitsChanged() {
-                    const mask = grid.pageState.hitMask;
+                    const mask = probabilityGrid.pageState.hitMask;
                     if (mask === 0) {
                         flash.stop();
                         cell.attack = 0;
@@ -105,12 +106,12 @@ Item {
                 onPressed: mouse => last = along(mouse)
                 onPositionChanged: mouse => {
                     const now = along(mouse);
-                    grid.pageState.drag(cell.parentNode, now - last, cell.parentDivider.extent);
+                    probabilityGrid.pageState.drag(cell.parentNode, now - last, cell.parentDivider.extent);
                     last = now;
                 }
 
                 function along(mouse) {
-                    const p = mapToItem(grid, mouse.x, mouse.y);
+                    const p = mapToItem(probabilityGrid, mouse.x, mouse.y);
                     return sideBySide ? p.x : p.y;
                 }
             }
@@ -125,7 +126,7 @@ Item {
 
             required property int index
             readonly property int node: index + 1
-            readonly property var area: grid.layoutData.dividers[index]
+            readonly property var area: probabilityGrid.layoutData.dividers[index]
             readonly property bool sideBySide: area.sideBySide
 
             objectName: "shaker-split-" + node
@@ -138,11 +139,11 @@ Item {
             visible: area.shown
 
             Accessible.role: Accessible.Slider
-            Accessible.name: grid.pageState.dividerLabel(sideBySide)
-            Accessible.description: grid.pageState.splitText(divider.node,
-                                                              grid.pageState.revision)
-            Accessible.onIncreaseAction: grid.pageState.increase(divider.node)
-            Accessible.onDecreaseAction: grid.pageState.decrease(divider.node)
+            Accessible.name: probabilityGrid.pageState.dividerLabel(sideBySide)
+            Accessible.description: probabilityGrid.pageState.splitText(divider.node,
+                                                              probabilityGrid.pageState.revision)
+            Accessible.onIncreaseAction: probabilityGrid.pageState.increase(divider.node)
+            Accessible.onDecreaseAction: probabilityGrid.pageState.decrease(divider.node)
 
             Rectangle {
                 anchors.centerIn: parent
@@ -171,12 +172,12 @@ Item {
                 onPressed: mouse => last = along(mouse)
                 onPositionChanged: mouse => {
                     const now = along(mouse);
-                    grid.pageState.drag(divider.node, now - last, divider.area.extent);
+                    probabilityGrid.pageState.drag(divider.node, now - last, divider.area.extent);
                     last = now;
                 }
 
                 function along(mouse) {
-                    const p = mapToItem(grid, mouse.x, mouse.y);
+                    const p = mapToItem(probabilityGrid, mouse.x, mouse.y);
                     return divider.sideBySide ? p.x : p.y;
                 }
             }
