@@ -11,7 +11,9 @@
 #include "screens/apps/app_navigator.h"
 #include "screens/apps/apps_catalog.h"
 #include "screens/apps/orbit/orbit_page_state.h"
+#include "support/app/simulated_cv_session.h"
 #include "support/qml_fixture.h"
+#include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 
 #include <QCoreApplication>
@@ -62,7 +64,7 @@ protected:
         ReducedMotion::instance()->setReduced(false);
     }
 
-    OrbitPageState* open()
+    OrbitPageState* open(std::shared_ptr<CvStreamSession> target = nullptr)
     {
         // The catalog's entry, listed with all four inputs available, names the page.
         const auto entries = appsCatalogEntries({InstrumentInput::flute, InstrumentInput::theremin,
@@ -72,7 +74,8 @@ protected:
         });
         EXPECT_NE(entry, entries.end());
         EXPECT_EQ(appPageName(entry->name), QString::fromLatin1(AppNavigator::orbit));
-        EXPECT_TRUE(navigator.open(appPageName(entry->name), session, drafts, clock));
+        EXPECT_TRUE(
+            navigator.open(appPageName(entry->name), target ? target : session, drafts, clock));
         settle();
         return qobject_cast<OrbitPageState*>(navigator.top());
     }
@@ -243,6 +246,34 @@ TEST_F(OrbitPageTest, ATurnFillsTheRingAndPressesOpenTheGate)
     settle();
     EXPECT_EQ(state->display(), OrbitRotation::identity());
     EXPECT_EQ(sphere->property("rotation").value<QVector4D>(), QVector4D(0, 0, 0, 1));
+}
+
+TEST_F(OrbitPageTest, PlaysTheSimulatedModuleAndReleasesItOnThePop)
+{
+    SimulatedCvSession stack(2'000'000);
+    clock = stack.clock;
+    OrbitPageState* state = open(stack.recorder);
+    ASSERT_NE(state, nullptr);
+    state->closeGuide();
+    ASSERT_TRUE(sink);
+    stream(state, OrbitRotation::identity(), 100);
+    stream(state, {half, 0, 0, half}, 400);
+    QTest::mousePress(&fixture.window(), Qt::LeftButton, {},
+                      scenePoint(QStringLiteral("orbit-gate-surface"), {0.5, 0.5}));
+    stream(state, {half, 0, 0, half}, 100);
+    ASSERT_FALSE(stack.recorder->writes().empty());
+    EXPECT_EQ(stack.recorder->writes().back().frames[0],
+              (std::vector<int64_t>{5000, 5000, 0, 0, 0, 0, 5000, 5000}));
+    EXPECT_TRUE(stack.recorder->refusals().empty());
+    EXPECT_EQ(stack.recorder->failures(), 0);
+
+    navigator.popTop();
+    settle(200);
+    const auto status = runTask(stack.session->readCvStreamStatus(), clock.get());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->stream.lease, 0);
+    QTest::mouseRelease(&fixture.window(), Qt::LeftButton, {},
+                        scenePoint(QStringLiteral("orbit-gate-surface"), {0.5, 0.5}));
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "screens/apps/app_navigator.h"
 #include "screens/apps/apps_catalog.h"
 #include "screens/apps/shaker/shaker_page_state.h"
+#include "support/app/simulated_cv_session.h"
 #include "support/qml_fixture.h"
+#include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 
 #include <QAccessible>
@@ -60,7 +62,7 @@ protected:
         ReducedMotion::instance()->setReduced(false);
     }
 
-    ShakerPageState* open()
+    ShakerPageState* open(std::shared_ptr<CvStreamSession> target = nullptr)
     {
         // The catalog's entry, listed with all four inputs available, names the page.
         const auto entries = appsCatalogEntries({InstrumentInput::flute, InstrumentInput::theremin,
@@ -70,7 +72,8 @@ protected:
         });
         EXPECT_NE(entry, entries.end());
         EXPECT_EQ(appPageName(entry->name), QString::fromLatin1(AppNavigator::shaker));
-        EXPECT_TRUE(navigator.open(appPageName(entry->name), session, drafts, clock));
+        EXPECT_TRUE(
+            navigator.open(appPageName(entry->name), target ? target : session, drafts, clock));
         settle();
         return qobject_cast<ShakerPageState*>(navigator.top());
     }
@@ -278,6 +281,37 @@ TEST_F(ShakerPageTest, APopStopsThePlayerBeforeTheTeardown)
     EXPECT_TRUE(stoppedWhileAlive);
     settle(300);
     EXPECT_EQ(session->heldLease(), 0);
+}
+
+TEST_F(ShakerPageTest, PlaysTheSimulatedModuleAndReleasesItOnThePop)
+{
+    SimulatedCvSession stack(2'000'000);
+    clock = stack.clock;
+    ShakerPageState* state = open(stack.recorder);
+    ASSERT_NE(state, nullptr);
+    closeTutorial(state);
+    ASSERT_TRUE(sink);
+    int hits = 0;
+    const auto watch = QObject::connect(state, &ShakerPageState::hitsChanged, state,
+                                        [&] { hits += state->hitMask() != 0 ? 1 : 0; });
+    sink->success(ChannelValue::integer(48));
+    settle(500);
+    // Timed batches of gate frames reached the module, each slot that fired reported back.
+    size_t batches = 0;
+    for (const RecordedWrite& w : stack.recorder->writes()) {
+        batches += w.frames.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GE(batches, 10u);
+    EXPECT_GE(hits, 5);
+    EXPECT_TRUE(stack.recorder->refusals().empty());
+    EXPECT_EQ(stack.recorder->failures(), 0);
+    QObject::disconnect(watch);
+
+    navigator.popTop();
+    settle(300);
+    const auto status = runTask(stack.session->readCvStreamStatus(), clock.get());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->stream.lease, 0);
 }
 
 } // namespace
