@@ -220,10 +220,11 @@ TEST_F(OrbitPageTest, ATurnFillsTheRingAndPressesOpenTheGate)
     // Two fingers; the gate stays on until the last one lifts.
     static QPointingDevice* touch = QTest::createTouchDevice();
     QTest::touchEvent(&fixture.window(), touch).press(0, point);
+    // The ripple starts with the press.
+    EXPECT_LT(fixture.root()->property("hitWave").toDouble(), 0.5);
     QTest::touchEvent(&fixture.window(), touch).stationary(0).press(1, point + QPoint(200, 0));
     settle();
     EXPECT_EQ(gateSent(), 5000);
-    EXPECT_LT(fixture.root()->property("hitWave").toDouble(), 1.0);
     QTest::qWait(120);
     fixture.saveShot(QStringLiteral("orbit-press-ripple"));
     QTest::touchEvent(&fixture.window(), touch).release(0, point).stationary(1);
