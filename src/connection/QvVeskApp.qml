@@ -40,6 +40,7 @@ ApplicationWindow {
             initialItem: ConnectionPage {
                 id: connectionPage
                 viewModel: window.appState.viewModel
+                Component.onCompleted: window.appState.wireApps(connectionPage.pageState.appNavigator)
             }
         }
     }

@@ -1,13 +1,17 @@
 #include "connection/app_state.h"
 
 #include "platform/async/detached.h"
+#include "screens/apps/app_navigator.h"
 #include "platform/errors.h"
 
 namespace vesk {
 
-QvVeskAppState::QvVeskAppState(EnvironmentFactory environment, QObject* parent)
-    : QObject(parent), _viewModel(createConnectionViewModel(environment(_visibility)))
-{}
+QvVeskAppState::QvVeskAppState(EnvironmentFactory environment, QObject* parent) : QObject(parent)
+{
+    ConnectionEnvironment made = environment(_visibility);
+    _sensorInputs = std::make_shared<InstrumentInputs>(made.messenger);
+    _viewModel = createConnectionViewModel(std::move(made));
+}
 
 QvVeskAppState::~QvVeskAppState()
 {
@@ -32,6 +36,14 @@ void QvVeskAppState::attach(QQuickWindow* window)
     if (window != nullptr) {
         _firstFrame = connect(window, &QQuickWindow::frameSwapped, this,
                               &QvVeskAppState::onFirstFrame, Qt::QueuedConnection);
+    }
+}
+
+void QvVeskAppState::wireApps(AppNavigator* navigator) const
+{
+    if (navigator) {
+        navigator->setSensorInputs(_sensorInputs);
+        navigator->setVisibility(_visibility.get());
     }
 }
 

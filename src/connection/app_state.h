@@ -3,9 +3,11 @@
 // when the window is hidden and shown again, and runs the automatic update check once the first
 // frame is on screen.
 
+#include "apps/inputs/instrument_inputs.h"
 #include "connection/connection_dependencies.h"
 #include "connection/view_models/connection_view_model.h"
 #include "platform/window/window_visibility.h"
+#include "screens/apps/app_navigator.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,12 +45,16 @@ public:
     // throws StateError.
     void attach(QQuickWindow* window);
     bool hidden() const { return _visibility->isHidden(); }
+    // Hands the app pages the sensor inputs over the environment's messenger and the window's
+    // visibility.
+    Q_INVOKABLE void wireApps(vesk::AppNavigator* navigator) const;
 
 private:
     void onHiddenChanged(bool hidden);
     void onFirstFrame();
 
     std::shared_ptr<WindowVisibility> _visibility = std::make_shared<WindowVisibility>();
+    std::shared_ptr<InstrumentInputs> _sensorInputs;
     std::unique_ptr<ConnectionViewModel> _viewModel;
     std::optional<QMetaObject::Connection> _lifecycle;
     QMetaObject::Connection _firstFrame;

@@ -7,6 +7,8 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
+#include "screens/apps/orbit/orbit_page_state.h"
+#include "screens/apps/shaker/shaker_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
 #include "screens/apps/theremin/theremin_page_state.h"
 #include "ui/guide_preference.h"
@@ -34,6 +36,12 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(theremin)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/theremin/ThereminPage.qml"));
     }
+    if (name == QLatin1String(orbit)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/orbit/OrbitPage.qml"));
+    }
+    if (name == QLatin1String(shaker)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/shaker/ShakerPage.qml"));
+    }
     return {};
 }
 
@@ -47,11 +55,9 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
     }
     AppPageState* state = nullptr;
     std::function<void()> start;
-    if (AppPageState* sensorPage = openSensorPage(name, session, clock)) {
-        state = sensorPage;
-        if (auto* theremin = qobject_cast<ThereminPageState*>(sensorPage)) {
-            start = [theremin] { theremin->start(); };
-        }
+    if (SensorPage sensorPage = openSensorPage(name, session, drafts, clock); sensorPage.state) {
+        state = sensorPage.state;
+        start = std::move(sensorPage.start);
     } else if (name == QLatin1String(sketch) || name == QLatin1String(euclidean)) {
         std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
         if (!tutorial) {
@@ -156,30 +162,44 @@ void AppNavigator::setVisibility(VisibilitySource* visibility)
     _visibility = visibility;
 }
 
-AppPageState* AppNavigator::openSensorPage(const QString& name,
-                                           std::shared_ptr<CvStreamSession> session,
-                                           std::shared_ptr<Clock> clock)
+std::shared_ptr<GuidePreference> AppNavigator::sensorTutorial(const char* key)
+{
+    std::shared_ptr<GuidePreference>& tutorial = _sensorTutorials[QString::fromLatin1(key)];
+    if (!tutorial) {
+        tutorial =
+            GuidePreference::create(QString::fromLatin1(key), PlatformServices::preferenceStore());
+    }
+    return tutorial;
+}
+
+AppNavigator::SensorPage AppNavigator::openSensorPage(const QString& name,
+                                                      std::shared_ptr<CvStreamSession> session,
+                                                      AppDrafts& drafts,
+                                                      std::shared_ptr<Clock> clock)
 {
     if (!_sensorInputs) {
-        return nullptr;
+        return {};
     }
     if (name == QLatin1String(theremin)) {
-        if (!_thereminTutorial) {
-            _thereminTutorial =
-                GuidePreference::create(QString::fromLatin1(GuidePreference::thereminTutorialSeen),
-                                        PlatformServices::preferenceStore());
-        }
-        // The source is handed over uncalled; the page subscribes while it plays.
-        std::weak_ptr<InstrumentInputs> inputs = _sensorInputs;
-        DepthFrameSource depthFrames =
-            [inputs]() -> std::unique_ptr<InstrumentStream<ThereminDepthFrame>> {
-            const auto in = inputs.lock();
-            return in ? in->depthFrames() : nullptr;
-        };
-        return new ThereminPageState(std::move(session), std::move(depthFrames), std::move(clock),
-                                     _thereminTutorial, _visibility.data());
+        auto* page = new ThereminPageState(
+            std::move(session), sensorSource(&InstrumentInputs::depthFrames), std::move(clock),
+            sensorTutorial(GuidePreference::thereminTutorialSeen), _visibility.data());
+        return {page, [page] { page->start(); }};
     }
-    return nullptr;
+    if (name == QLatin1String(orbit)) {
+        auto* page = new OrbitPageState(
+            std::move(session), sensorSource(&InstrumentInputs::orbitSamples), std::move(clock),
+            sensorTutorial(GuidePreference::orbitTutorialSeen), _visibility.data());
+        return {page, [page] { page->start(); }};
+    }
+    if (name == QLatin1String(shaker)) {
+        auto* page = new ShakerPageState(
+            std::move(session), drafts.shaker(), sensorSource(&InstrumentInputs::shakerStrengths),
+            std::move(clock), sensorTutorial(GuidePreference::shakerTutorialSeen),
+            _visibility.data());
+        return {page, [page] { page->start(); }};
+    }
+    return {};
 }
 
 } // namespace vesk

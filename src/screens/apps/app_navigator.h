@@ -3,7 +3,9 @@
 // its draft and the clock, and asks the root's stack view to push the page's view with it. A
 // pop runs the page's leaving hook first; the view then goes, and its state with it.
 
+#include "apps/inputs/instrument_inputs.h"
 #include "platform/async/clock.h"
+#include "platform/async/visibility_source.h"
 #include "screens/apps/app_page_state.h"
 
 #include <QObject>
@@ -12,6 +14,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,8 +26,6 @@ namespace vesk {
 class AppDrafts;
 class GuidePreference;
 class CvStreamSession;
-class InstrumentInputs;
-class VisibilitySource;
 
 class AppNavigator : public QObject {
     Q_OBJECT
@@ -54,8 +56,12 @@ public:
 
     // Sensor app pages: their inputs and the window's visibility, handed over by the wiring.
     static constexpr const char* theremin = "theremin";
+    static constexpr const char* orbit = "orbit";
+    static constexpr const char* shaker = "shaker";
     void setSensorInputs(std::shared_ptr<InstrumentInputs> inputs);
     void setVisibility(VisibilitySource* visibility);
+    const std::shared_ptr<InstrumentInputs>& sensorInputs() const { return _sensorInputs; }
+    VisibilitySource* visibility() const { return _visibility.data(); }
 
 signals:
     void pushRequested(const QUrl& page, vesk::AppPageState* state);
@@ -71,12 +77,30 @@ private:
     std::shared_ptr<GuidePreference> _euclideanTutorial;
     std::shared_ptr<GuidePreference> _sketchTutorial;
 
-    // Sensor app pages.
-    AppPageState* openSensorPage(const QString& name, std::shared_ptr<CvStreamSession> session,
-                                 std::shared_ptr<Clock> clock);
+    // Sensor app pages: the state and how to start it once its view has taken it.
+    struct SensorPage {
+        AppPageState* state = nullptr;
+        std::function<void()> start;
+    };
+    SensorPage openSensorPage(const QString& name, std::shared_ptr<CvStreamSession> session,
+                              AppDrafts& drafts, std::shared_ptr<Clock> clock);
+    // One operation of the inputs, handed to a page uncalled; it makes nothing once the inputs
+    // are gone.
+    template <typename T>
+    std::function<std::unique_ptr<InstrumentStream<T>>()>
+    sensorSource(std::unique_ptr<InstrumentStream<T>> (InstrumentInputs::*operation)() const) const
+    {
+        std::weak_ptr<InstrumentInputs> inputs = _sensorInputs;
+        return [inputs, operation]() -> std::unique_ptr<InstrumentStream<T>> {
+            const auto in = inputs.lock();
+            return in ? ((*in).*operation)() : nullptr;
+        };
+    }
+    // Kept across visits, one per key.
+    std::shared_ptr<GuidePreference> sensorTutorial(const char* key);
     std::shared_ptr<InstrumentInputs> _sensorInputs;
     QPointer<VisibilitySource> _visibility;
-    std::shared_ptr<GuidePreference> _thereminTutorial;
+    std::map<QString, std::shared_ptr<GuidePreference>> _sensorTutorials;
 };
 
 } // namespace vesk

@@ -91,9 +91,15 @@ TEST_F(RootTest, WindowVisibilityDrivesTheForegroundAndStopsPollingWhileHidden)
     settle(3500); // past the snack bar
     EXPECT_TRUE(vm().foreground());
     EXPECT_GT(clock->pendingTimers(), 0U); // the status poll
+    // The app pages follow the same visibility and get the sensor inputs.
+    AppNavigator* apps = page().appNavigator();
+    EXPECT_NE(apps->sensorInputs(), nullptr);
+    ASSERT_NE(apps->visibility(), nullptr);
+    EXPECT_FALSE(apps->visibility()->isHidden());
 
     window().hide();
     ASSERT_TRUE(waitFor([&] { return !vm().foreground(); }, 200));
+    EXPECT_TRUE(apps->visibility()->isHidden());
     settle(5000);
     EXPECT_EQ(clock->pendingTimers(), 0U) << "work is scheduled while hidden";
     EXPECT_TRUE(vm().connected());
