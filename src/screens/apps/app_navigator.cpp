@@ -7,6 +7,7 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
+#include "screens/apps/flute/flute_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
 #include "screens/apps/theremin/theremin_page_state.h"
 #include "ui/guide_preference.h"
@@ -33,6 +34,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     }
     if (name == QLatin1String(theremin)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/theremin/ThereminPage.qml"));
+    }
+    if (name == QLatin1String(flute)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/flute/FlutePage.qml"));
     }
     return {};
 }
@@ -175,6 +179,12 @@ AppNavigator::SensorPage AppNavigator::openSensorPage(const QString& name,
         auto* page = new ThereminPageState(
             std::move(session), sensorSource(&InstrumentInputs::depthFrames), std::move(clock),
             sensorTutorial(GuidePreference::thereminTutorialSeen), _visibility.data());
+        return {page, [page] { page->start(); }};
+    }
+    if (name == QLatin1String(flute)) {
+        auto* page = new FlutePageState(
+            std::move(session), sensorSource(&InstrumentInputs::breathSamples), std::move(clock),
+            sensorTutorial(GuidePreference::fluteTutorialSeen), _visibility.data());
         return {page, [page] { page->start(); }};
     }
     return {};

@@ -1,0 +1,256 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Vesk
+
+// The Flute app: four finger holes over the whole body with the breath rings above them, the
+// status banner, the Scale and Fingering buttons, and the three-page tutorial. Everything it
+// shows comes from its state.
+FocusScope {
+    id: flutePage
+    objectName: "flutePage"
+
+    required property FlutePageState pageState
+    // The theme colour of the banner, which also underlies the open holes.
+    readonly property color bannerColor: Theme.dialogSurface
+
+    focus: true
+
+    AppLayout {
+        id: layout
+        anchors.fill: parent
+        focus: true
+        title: "Flute"
+        tutorialKey: "flute-tutorial-help"
+        onBack: flutePage.pageState.back()
+        onTutorialRequested: flutePage.pageState.openTutorial()
+
+        overlay: PanelTransition {
+            id: tutorialTransition
+            anchors.fill: parent
+            child: flutePage.pageState.tutorialOpen ? tutorialComponent : null
+
+            Component {
+                id: tutorialComponent
+                FluteTutorial {}
+            }
+        }
+
+        Item {
+            id: body
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            anchors.bottomMargin: 8
+
+            FluteSurface {
+                id: surface
+                objectName: "flute-surface"
+                anchors.fill: parent
+                generation: flutePage.pageState.generation
+                onHolesPressed: mask => flutePage.pageState.setHoles(mask)
+
+                Repeater {
+                    model: 4
+
+                    FluteHole {
+                        required property int index
+                        objectName: "flute-hole-" + index
+                        x: index * (surface.holeWidth + 6)
+                        width: surface.holeWidth
+                        height: surface.height
+                        hole: index
+                        closed: (surface.mask & (1 << index)) !== 0
+                        cornerRadius: 14
+                        openBase: flutePage.bannerColor
+
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: "Hole " + (index + 1)
+                        Accessible.checkable: true
+                        Accessible.checked: closed
+                    }
+                }
+
+                RipplePainter {
+                    id: ripples
+                    objectName: "flute-ripples"
+                    anchors.fill: parent
+                    level: flutePage.pageState.level
+                    generation: flutePage.pageState.generation
+                    reduced: ReducedMotion.reduced
+                    Accessible.ignored: true
+                }
+
+                FrameAnimation {
+                    running: ripples.active
+                    onTriggered: ripples.advance(frameTime)
+                }
+            }
+
+            Rectangle {
+                objectName: "flute-banner"
+                anchors.top: parent.top
+                anchors.topMargin: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(bannerText.implicitWidth + 32, parent.width - 24)
+                height: bannerText.implicitHeight + 16
+                radius: 8
+                color: flutePage.bannerColor
+                visible: flutePage.pageState.bannerText.length > 0
+                Accessible.role: Accessible.StaticText
+                Accessible.name: flutePage.pageState.bannerText
+
+                ThemeText {
+                    id: bannerText
+                    objectName: "flute-banner-text"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    text: flutePage.pageState.bannerText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    textStyle: Theme.bodyMedium
+                    Accessible.ignored: true
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 12
+                spacing: 8
+
+                FluteTonalButton {
+                    objectName: "flute-scale"
+                    label: "Scale"
+                    onClicked: scaleDialog.open()
+
+                    TrebleClefIcon {
+                        anchors.centerIn: parent
+                        color: Theme.onSurface
+                    }
+                }
+                FluteTonalButton {
+                    objectName: "flute-fingering"
+                    label: "Fingering"
+                    onClicked: {
+                        flutePage.pageState.openChart();
+                        chartDialog.open();
+                    }
+
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        name: "grid_view"
+                        color: Theme.onSurface
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: tutorialTransition.contentItem
+        ignoreUnknownSignals: true
+        function onClose() {
+            flutePage.pageState.dismissTutorial();
+        }
+    }
+
+    FluteDialog {
+        id: scaleDialog
+        objectName: "flute-scale-dialog"
+        owner: flutePage
+        title: "Scale"
+        dialogWidth: 460
+
+        Flow {
+            width: scaleDialog.availableWidth
+            // 20 between the lists, 8 between wrapped rows.
+            spacing: 0
+
+            Repeater {
+                model: [
+                    {label: "Root Note", key: "root", options: flutePage.pageState.rootNames,
+                     value: flutePage.pageState.root},
+                    {label: "Scale", key: "scale", options: flutePage.pageState.scaleLabels,
+                     value: flutePage.pageState.scaleIndex},
+                    {label: "Octave", key: "octave", options: flutePage.pageState.octaveNames,
+                     value: flutePage.pageState.octave}
+                ]
+
+                Column {
+                    id: choice
+                    required property var modelData
+                    spacing: 8
+                    rightPadding: 20
+                    bottomPadding: 8
+
+                    ThemeText {
+                        text: choice.modelData.label
+                        textStyle: Theme.bodyMedium
+                    }
+                    ComboBox {
+                        objectName: "flute-scale-" + choice.modelData.key
+                        width: 120
+                        model: choice.modelData.options
+                        currentIndex: choice.modelData.value
+                        Accessible.name: choice.modelData.label
+                        onActivated: index => {
+                            const key = choice.modelData.key;
+                            flutePage.pageState.tune(key === "root" ? index : -1,
+                                                     key === "scale" ? index : -1,
+                                                     key === "octave" ? index : -1);
+                        }
+                    }
+                }
+            }
+        }
+
+        footer: DialogButtonBox {
+            background: null
+            Button {
+                objectName: "flute-scale-done"
+                text: "Done"
+                flat: true
+                onClicked: scaleDialog.close()
+            }
+        }
+    }
+
+    FluteDialog {
+        id: chartDialog
+        objectName: "flute-fingering-dialog"
+        owner: flutePage
+        title: "Fingering"
+        dialogWidth: 580 + 48
+        closeLabel: "Close fingering"
+
+        Grid {
+            id: chart
+            readonly property int tileWidth: (width - (columns - 1) * 8) / columns
+            width: chartDialog.availableWidth
+            columns: width >= 440 ? 4 : width >= 200 ? 2 : 1
+            spacing: 8
+
+            Repeater {
+                model: flutePage.pageState.fingerings
+
+                FluteFingeringTile {
+                    required property var modelData
+                    required property int index
+                    objectName: "flute-fingering-tile-" + index
+                    width: chart.tileWidth
+                    height: 64
+                    mask: modelData.mask
+                    label: modelData.label
+                    Accessible.name: modelData.accessibleName
+                }
+            }
+        }
+    }
+}
