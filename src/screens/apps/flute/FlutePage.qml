@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Vesk
@@ -51,25 +49,11 @@ FocusScope {
                 generation: flutePage.pageState.generation
                 onHolesPressed: mask => flutePage.pageState.setHoles(mask)
 
-                Repeater {
-                    model: 4
-
-                    FluteHole {
-                        required property int index
-                        objectName: "flute-hole-" + index
-                        x: index * (surface.holeWidth + 6)
-                        width: surface.holeWidth
-                        height: surface.height
-                        hole: index
-                        closed: (surface.mask & (1 << index)) !== 0
-                        cornerRadius: 14
-                        openBase: flutePage.bannerColor
-
-                        Accessible.role: Accessible.CheckBox
-                        Accessible.name: "Hole " + (index + 1)
-                        Accessible.checkable: true
-                        Accessible.checked: closed
-                    }
+                FluteHoleRow {
+                    anchors.fill: parent
+                    holeWidth: surface.holeWidth
+                    mask: surface.mask
+                    openBase: flutePage.bannerColor
                 }
 
                 RipplePainter {
@@ -173,41 +157,26 @@ FocusScope {
             // 20 between the lists, 8 between wrapped rows.
             spacing: 0
 
-            Repeater {
-                model: [
-                    {label: "Root Note", key: "root", options: flutePage.pageState.rootNames,
-                     value: flutePage.pageState.root},
-                    {label: "Scale", key: "scale", options: flutePage.pageState.scaleLabels,
-                     value: flutePage.pageState.scaleIndex},
-                    {label: "Octave", key: "octave", options: flutePage.pageState.octaveNames,
-                     value: flutePage.pageState.octave}
-                ]
-
-                Column {
-                    id: choice
-                    required property var modelData
-                    spacing: 8
-                    rightPadding: 20
-                    bottomPadding: 8
-
-                    ThemeText {
-                        text: choice.modelData.label
-                        textStyle: Theme.bodyMedium
-                    }
-                    ComboBox {
-                        objectName: "flute-scale-" + choice.modelData.key
-                        width: 120
-                        model: choice.modelData.options
-                        currentIndex: choice.modelData.value
-                        Accessible.name: choice.modelData.label
-                        onActivated: index => {
-                            const key = choice.modelData.key;
-                            flutePage.pageState.tune(key === "root" ? index : -1,
-                                                     key === "scale" ? index : -1,
-                                                     key === "octave" ? index : -1);
-                        }
-                    }
-                }
+            FluteChoice {
+                label: "Root Note"
+                key: "root"
+                options: flutePage.pageState.rootNames
+                value: flutePage.pageState.root
+                onChosen: index => flutePage.pageState.tune(index, -1, -1)
+            }
+            FluteChoice {
+                label: "Scale"
+                key: "scale"
+                options: flutePage.pageState.scaleLabels
+                value: flutePage.pageState.scaleIndex
+                onChosen: index => flutePage.pageState.tune(-1, index, -1)
+            }
+            FluteChoice {
+                label: "Octave"
+                key: "octave"
+                options: flutePage.pageState.octaveNames
+                value: flutePage.pageState.octave
+                onChosen: index => flutePage.pageState.tune(-1, -1, index)
             }
         }
 
@@ -230,27 +199,9 @@ FocusScope {
         dialogWidth: 580 + 48
         closeLabel: "Close fingering"
 
-        Grid {
-            id: chart
-            readonly property int tileWidth: (width - (columns - 1) * 8) / columns
+        FluteChart {
             width: chartDialog.availableWidth
-            columns: width >= 440 ? 4 : width >= 200 ? 2 : 1
-            spacing: 8
-
-            Repeater {
-                model: flutePage.pageState.fingerings
-
-                FluteFingeringTile {
-                    required property var modelData
-                    required property int index
-                    objectName: "flute-fingering-tile-" + index
-                    width: chart.tileWidth
-                    height: 64
-                    mask: modelData.mask
-                    label: modelData.label
-                    Accessible.name: modelData.accessibleName
-                }
-            }
+            fingerings: flutePage.pageState.fingerings
         }
     }
 }

@@ -8,7 +8,7 @@ AbstractButton {
     id: control
 
     property string label: ""
-    default property alias icon: holder.data
+    default property alias iconContent: holder.data
 
     implicitWidth: 44
     implicitHeight: 44
