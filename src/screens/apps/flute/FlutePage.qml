@@ -52,7 +52,7 @@ FocusScope {
                 FluteHoleRow {
                     anchors.fill: parent
                     holeWidth: surface.holeWidth
-                    mask: surface.mask
+                    mask: flutePage.pageState.holes
                     openBase: flutePage.bannerColor
                 }
 
