@@ -28,6 +28,13 @@
 namespace vesk::test {
 namespace {
 
+// Registered with the window system for the whole run.
+QPointingDevice* touchDevice()
+{
+    static QPointingDevice* touch = QTest::createTouchDevice();
+    return touch;
+}
+
 class FlutePageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,15 +55,15 @@ protected:
                                  ADD_FAILURE() << e.toString().toStdString();
                              }
                          });
-        QObject::connect(&navigator, &AppNavigator::pushRequested, &navigator,
-                         [this](const QUrl& url, AppPageState* state) {
-                             EXPECT_TRUE(url.toString().endsWith(
-                                 QStringLiteral("screens/apps/flute/FlutePage.qml")));
-                             QQuickItem* page = fixture.load(
-                                 QStringLiteral("screens/apps/flute/FlutePage.qml"),
-                                 {{QStringLiteral("pageState"), QVariant::fromValue(state)}});
-                             navigator.adopt(page, state);
-                         });
+        QObject::connect(
+            &navigator, &AppNavigator::pushRequested, &navigator,
+            [this](const QUrl& url, AppPageState* state) {
+                EXPECT_TRUE(
+                    url.toString().endsWith(QStringLiteral("screens/apps/flute/FlutePage.qml")));
+                QQuickItem* page = fixture.load(
+                    pageSource, {{QStringLiteral("pageState"), QVariant::fromValue(state)}});
+                navigator.adopt(page, state);
+            });
     }
     void TearDown() override
     {
@@ -132,6 +139,7 @@ protected:
         return node && node->state().checked;
     }
 
+    QString pageSource = QStringLiteral("screens/apps/flute/FlutePage.qml");
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ScriptedCvStreamSession> session = ScriptedCvStreamSession::create(clock);
     std::shared_ptr<InProcessMessenger> messenger = std::make_shared<InProcessMessenger>();
@@ -268,7 +276,7 @@ TEST_F(FlutePageTest, HolesByMouseAndTouchWithTheBannerAndRipples)
     QTest::mouseRelease(&fixture.window(), Qt::LeftButton, {}, holePoint(2));
     EXPECT_EQ(state->holes(), 0);
 
-    static QPointingDevice* touch = QTest::createTouchDevice();
+    QPointingDevice* touch = touchDevice();
     QTest::touchEvent(&fixture.window(), touch).press(0, holePoint(0));
     QTest::touchEvent(&fixture.window(), touch).stationary(0).press(1, holePoint(2));
     EXPECT_EQ(state->holes(), 5);
@@ -365,6 +373,38 @@ TEST_F(FlutePageTest, ScaleDialogAndFingeringChart)
     click(QStringLiteral("flute-fingering-dialog-close"));
     QTest::qWait(300);
     EXPECT_FALSE(chart->property("visible").toBool());
+}
+
+TEST_F(FlutePageTest, SmallestWindowAtTheInterfaceFactor)
+{
+    // The smallest window, with the page scaled by 0.9 as the root's responsive scale draws it.
+    fixture.window().resize(800, 560);
+    pageSource =
+        QStringLiteral("import QtQuick\nimport Vesk\nItem {\n id: root\n"
+                       " required property FlutePageState pageState\n"
+                       " Item {\n  width: 800 / 0.9; height: 560 / 0.9; scale: 0.9; "
+                       "transformOrigin: Item.TopLeft\n"
+                       "  FlutePage { anchors.fill: parent; pageState: root.pageState }\n }\n}\n");
+    FlutePageState* state = openPlaying();
+    ASSERT_NE(state, nullptr);
+    QTest::touchEvent(&fixture.window(), touchDevice()).press(0, holePoint(3));
+    EXPECT_EQ(state->holes(), 8);
+    fixture.saveShot(QStringLiteral("flute-small"));
+    QTest::touchEvent(&fixture.window(), touchDevice()).release(0, holePoint(3));
+
+    click(QStringLiteral("flute-fingering"));
+    auto* chart = fixture.root()->findChild<QObject*>(QStringLiteral("flute-fingering-dialog"));
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->property("visible").toBool());
+    // Drawn at the page's factor, inside the window.
+    EXPECT_DOUBLE_EQ(chart->property("scale").toDouble(), 0.9);
+    QQuickItem* last = item(QStringLiteral("flute-fingering-tile-15"));
+    ASSERT_NE(last, nullptr);
+    const QRectF drawn = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+    EXPECT_LE(drawn.bottom(), 560);
+    EXPECT_NEAR(drawn.height(), 64 * 0.9, 0.5);
+    QTest::qWait(300);
+    fixture.saveShot(QStringLiteral("flute-small-fingering-chart"));
 }
 
 } // namespace
