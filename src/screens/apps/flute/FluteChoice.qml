@@ -30,29 +30,22 @@ Column {
         objectName: "flute-scale-" + root.key
         width: 132
         flat: true
-        contentItem: Item {
-            implicitWidth: row.implicitWidth
-            implicitHeight: row.implicitHeight
+        contentItem: Row {
+            spacing: 4
 
-            Row {
-                id: row
+            ThemeText {
+                objectName: "flute-scale-" + root.key + "-value"
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-
-                ThemeText {
-                    objectName: "flute-scale-" + root.key + "-value"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.valueText
-                    textStyle: Theme.labelLarge
-                    color: Theme.primary
-                }
-                MaterialIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
-                    name: "expand_more"
-                    color: Theme.primary
-                }
+                text: root.valueText
+                textStyle: Theme.labelLarge
+                color: Theme.primary
+            }
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                name: "expand_more"
+                color: Theme.primary
             }
         }
         background: Rectangle {

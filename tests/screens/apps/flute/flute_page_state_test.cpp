@@ -213,6 +213,18 @@ TEST_F(FlutePageStateTest, WatchdogTimesOutASilentSourceAfterReadyOrCalibrating)
     EXPECT_EQ(state->breathState(), QStringLiteral("denied"));
 }
 
+TEST_F(FlutePageStateTest, WithoutAProducerItWaitsForTheMicrophone)
+{
+    // Nothing answers "listen": no sample, no error, no end.
+    EventChannel(fluteBreathChannel, platform).setStreamHandler(EventStreamHandler{});
+    makeState();
+    settle(5'000);
+    EXPECT_TRUE(state->listening());
+    EXPECT_EQ(state->breathState(), QStringLiteral("permission"));
+    EXPECT_EQ(state->bannerText(), QStringLiteral("Waiting for microphone\u2026"));
+    EXPECT_EQ(state->player()->output(), FluteOutput::live);
+}
+
 TEST_F(FlutePageStateTest, OutputTroubleStopsTheInputAndKeepsTheLabel)
 {
     session->setForeignLease(true);
