@@ -150,7 +150,7 @@ FocusScope {
         objectName: "flute-scale-dialog"
         owner: flutePage
         title: "Scale"
-        dialogWidth: 460
+        dialogWidth: 520
 
         Flow {
             width: scaleDialog.availableWidth
