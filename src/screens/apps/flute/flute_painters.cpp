@@ -109,7 +109,7 @@ void RipplePainter::setGeneration(int generation)
     _generation = generation;
     emit generationChanged();
     _train.reset();
-    update();
+    changed();
     readBreath();
 }
 
@@ -121,7 +121,7 @@ void RipplePainter::setReduced(bool reduced)
     _reduced = reduced;
     emit reducedChanged();
     _train.reset();
-    update();
+    changed();
     readBreath();
 }
 
@@ -129,14 +129,15 @@ void RipplePainter::readBreath()
 {
     if (_reduced) {
         // The still circles follow the level.
-        update();
-        updateActive();
+        changed();
         return;
     }
     if (_train.setLevel(_level)) {
-        update();
+        changed();
+    } else {
+        // Frames start or stop with the breath even when nothing new is drawn.
+        updateActive();
     }
-    updateActive();
 }
 
 void RipplePainter::advance(double seconds)
@@ -146,7 +147,13 @@ void RipplePainter::advance(double seconds)
     }
     // A long stall (a hidden window) is not caught up at once.
     _train.advance(std::clamp(seconds, 0.0, 0.25));
+    changed();
+}
+
+void RipplePainter::changed()
+{
     update();
+    emit ringsChanged();
     updateActive();
 }
 
@@ -175,7 +182,6 @@ void RipplePainter::paint(QPainter* painter)
         painter->drawEllipse(centre, circle.radius, circle.radius);
     }
     painter->restore();
-    emit painted();
 }
 
 // --- Artwork ---

@@ -69,7 +69,7 @@ class RipplePainter : public QQuickPaintedItem {
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY reducedChanged)
     // Whether frames are wanted: a breath or a ring is left, and motion is allowed.
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
-    Q_PROPERTY(int ringCount READ ringCount NOTIFY painted)
+    Q_PROPERTY(int ringCount READ ringCount NOTIFY ringsChanged)
 public:
     explicit RipplePainter(QQuickItem* parent = nullptr);
 
@@ -92,10 +92,12 @@ signals:
     void generationChanged();
     void reducedChanged();
     void activeChanged();
-    void painted();
+    void ringsChanged();
 
 private:
     void readBreath();
+    // Repaints and tells what changed; always on the GUI thread, never from paint().
+    void changed();
     void updateActive();
 
     FluteRippleTrain _train;
