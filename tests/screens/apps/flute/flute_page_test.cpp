@@ -285,11 +285,10 @@ TEST_F(FlutePageTest, HolesByMouseAndTouchWithTheBannerAndRipples)
     EXPECT_EQ(item(QStringLiteral("flute-banner-text"))->property("text").toString(), QString());
     EXPECT_FALSE(item(QStringLiteral("flute-banner"))->isVisible());
     // The rings run on real frames.
-    QTest::qWait(500);
     auto* ripples = qobject_cast<RipplePainter*>(item(QStringLiteral("flute-ripples")));
     ASSERT_NE(ripples, nullptr);
     EXPECT_TRUE(ripples->active());
-    EXPECT_GT(ripples->ringCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ripples->ringCount() > 2; }, 5'000));
     fixture.saveShot(QStringLiteral("flute-closed-ripples"));
 
     QTest::touchEvent(&fixture.window(), touch).release(0, holePoint(0)).stationary(1);
