@@ -1,8 +1,8 @@
 #include "connection/app_state.h"
 
 #include "platform/async/detached.h"
-#include "screens/apps/app_navigator.h"
 #include "platform/errors.h"
+#include "screens/apps/app_navigator.h"
 
 namespace vesk {
 

@@ -75,6 +75,15 @@ std::shared_ptr<FlutePlayer> FlutePlayer::create(std::shared_ptr<CvStreamSession
     return std::make_shared<FlutePlayer>(std::move(session), voice, std::move(clock));
 }
 
+std::shared_ptr<FlutePlayer> FlutePlayer::create(std::shared_ptr<CvStreamSession> session,
+                                                 std::shared_ptr<FluteVoice> voice,
+                                                 std::shared_ptr<Clock> clock)
+{
+    auto player = std::make_shared<FlutePlayer>(std::move(session), voice.get(), std::move(clock));
+    player->_sharedVoice = std::move(voice);
+    return player;
+}
+
 FlutePlayer::FlutePlayer(std::shared_ptr<CvStreamSession> session, FluteVoice* voice,
                          std::shared_ptr<Clock> clock)
     : _session(std::move(session)), _voice(voice), _clock(std::move(clock)),

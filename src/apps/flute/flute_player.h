@@ -41,6 +41,11 @@ public:
 
     static std::shared_ptr<FlutePlayer> create(std::shared_ptr<CvStreamSession> session,
                                                FluteVoice* voice, std::shared_ptr<Clock> clock);
+    // Shares the voice: it lives as long as the player, whose dispose still reads it for the
+    // closing silence frame.
+    static std::shared_ptr<FlutePlayer> create(std::shared_ptr<CvStreamSession> session,
+                                               std::shared_ptr<FluteVoice> voice,
+                                               std::shared_ptr<Clock> clock);
     FlutePlayer(std::shared_ptr<CvStreamSession> session, FluteVoice* voice,
                 std::shared_ptr<Clock> clock);
     ~FlutePlayer() override;
@@ -84,6 +89,7 @@ private:
     QCoro::Task<void> runStop(SharedCompletion<void> done);
 
     std::shared_ptr<CvStreamSession> _session;
+    std::shared_ptr<FluteVoice> _sharedVoice;
     QPointer<FluteVoice> _voice;
     std::shared_ptr<Clock> _clock;
     int64_t _startedUs;

@@ -7,6 +7,7 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
+#include "screens/apps/flute/flute_page_state.h"
 #include "screens/apps/orbit/orbit_page_state.h"
 #include "screens/apps/shaker/shaker_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
@@ -41,6 +42,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     }
     if (name == QLatin1String(shaker)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/shaker/ShakerPage.qml"));
+    }
+    if (name == QLatin1String(flute)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/flute/FlutePage.qml"));
     }
     return {};
 }
@@ -197,6 +201,12 @@ AppNavigator::SensorPage AppNavigator::openSensorPage(const QString& name,
             std::move(session), drafts.shaker(), sensorSource(&InstrumentInputs::shakerStrengths),
             std::move(clock), sensorTutorial(GuidePreference::shakerTutorialSeen),
             _visibility.data());
+        return {page, [page] { page->start(); }};
+    }
+    if (name == QLatin1String(flute)) {
+        auto* page = new FlutePageState(
+            std::move(session), sensorSource(&InstrumentInputs::breathSamples), std::move(clock),
+            sensorTutorial(GuidePreference::fluteTutorialSeen), _visibility.data());
         return {page, [page] { page->start(); }};
     }
     return {};

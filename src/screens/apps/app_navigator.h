@@ -55,6 +55,7 @@ public:
     static QUrl pageUrl(const QString& name);
 
     // Sensor app pages: their inputs and the window's visibility, handed over by the wiring.
+    static constexpr const char* flute = "flute";
     static constexpr const char* theremin = "theremin";
     static constexpr const char* orbit = "orbit";
     static constexpr const char* shaker = "shaker";
