@@ -7,6 +7,7 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
+#include "screens/apps/life/life_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
 #include "screens/apps/theremin/theremin_page_state.h"
 #include "ui/guide_preference.h"
@@ -34,6 +35,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(theremin)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/theremin/ThereminPage.qml"));
     }
+    if (name == QLatin1String(life)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/life/LifePage.qml"));
+    }
     return {};
 }
 
@@ -52,6 +56,15 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
         if (auto* theremin = qobject_cast<ThereminPageState*>(sensorPage)) {
             start = [theremin] { theremin->start(); };
         }
+    } else if (name == QLatin1String(life)) {
+        if (!_lifeTutorial) {
+            _lifeTutorial =
+                GuidePreference::create(QString::fromLatin1(GuidePreference::lifeTutorialSeen),
+                                        PlatformServices::preferenceStore());
+        }
+        auto* lifeState = new LifePageState(std::move(session), std::move(clock), _lifeTutorial);
+        start = [lifeState] { lifeState->start(); };
+        state = lifeState;
     } else if (name == QLatin1String(sketch) || name == QLatin1String(euclidean)) {
         std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
         if (!tutorial) {

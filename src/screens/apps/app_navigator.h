@@ -33,6 +33,7 @@ class AppNavigator : public QObject {
 public:
     static constexpr const char* euclidean = "euclidean";
     static constexpr const char* sketch = "sketch";
+    static constexpr const char* life = "life";
 
     explicit AppNavigator(QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -70,6 +71,7 @@ private:
     // Kept across visits, so that its cached flag holds even without a store.
     std::shared_ptr<GuidePreference> _euclideanTutorial;
     std::shared_ptr<GuidePreference> _sketchTutorial;
+    std::shared_ptr<GuidePreference> _lifeTutorial;
 
     // Sensor app pages.
     AppPageState* openSensorPage(const QString& name, std::shared_ptr<CvStreamSession> session,
