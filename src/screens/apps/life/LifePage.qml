@@ -244,35 +244,19 @@ FocusScope {
     }
 
     // The intro above the whole page.
-    PanelTransition {
+    LifeIntro {
         objectName: "life-intro-transition"
         anchors.fill: parent
         z: 10
-        child: page.pageState.introShown ? introComponent : null
-    }
-    Component {
-        id: introComponent
-        TutorialPrompt {
-            objectName: "life-intro"
-            anchored: false
-            title: page.pageState.lessonTitle
-            message: page.pageState.lessonText
-            hasNext: true
-            nextLabel: "Start"
-            onSkip: page.pageState.closeGuide()
-            onNext: page.pageState.nextLesson()
-            onVisibleChanged: {
-                if (!visible)
-                    page.forceActiveFocus();
-            }
-        }
+        pageState: page.pageState
+        onClosed: page.forceActiveFocus()
     }
 
     LifeMenu {
         id: speedMenu
         objectName: "life-speed-menu"
         anchors.fill: parent
-        items: LifePageState.speedItems()
+        items: page.pageState.speedItems
         menuWidth: 120
         onChosen: index => page.pageState.chooseSpeed(index)
     }
@@ -280,7 +264,7 @@ FocusScope {
         id: evolutionMenu
         objectName: "life-evolution-menu"
         anchors.fill: parent
-        items: LifePageState.evolutionItems()
+        items: page.pageState.evolutionItems
         menuWidth: 120
         onChosen: index => page.pageState.chooseEvolution(index)
     }
@@ -288,7 +272,7 @@ FocusScope {
         id: brushMenu
         objectName: "life-brush-menu"
         anchors.fill: parent
-        items: LifePageState.brushItems()
+        items: page.pageState.brushItems
         checkedIndex: page.pageState.brush
         itemHeight: 48
         menuWidth: 180
@@ -306,7 +290,7 @@ FocusScope {
         id: scaleMenu
         objectName: "life-scale-menu"
         anchors.fill: parent
-        items: LifePageState.scaleItems()
+        items: page.pageState.scaleItems
         checkedIndex: page.pageState.scale
         itemHeight: 48
         menuWidth: 180

@@ -52,8 +52,8 @@ Rectangle {
                     model: key.modelData.colors
                     Rectangle {
                         required property color modelData
-                        width: parent.width / Math.max(1, key.modelData.colors.length)
-                        height: parent.height
+                        width: (key.width - 1) / Math.max(1, key.modelData.colors.length)
+                        height: key.height - 1
                         color: modelData
                     }
                 }

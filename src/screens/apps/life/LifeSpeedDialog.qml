@@ -36,7 +36,7 @@ LifeDialog {
             font: Theme.bodyMedium.font
             inputMethodHints: Qt.ImhNoPredictiveText
             Accessible.name: "Multiplier"
-            onAccepted: root.pageState.submitSpeed(text)
+            onAccepted: root.pageState.submitSpeed(field.text)
             Keys.onEscapePressed: event => {
                 event.accepted = true;
                 root.pageState.cancelSpeedDialog();
@@ -64,7 +64,10 @@ LifeDialog {
             objectName: "life-speed-set"
             text: "Set"
             flat: true
-            onClicked: root.pageState.submitSpeed(field.text)
+            onClicked: {
+                if (!root.pageState.submitSpeed(field.text))
+                    field.forceActiveFocus();
+            }
         }
     ]
 }

@@ -57,6 +57,11 @@ class LifePageState : public AppPageState {
     Q_PROPERTY(int brush READ brushIndex NOTIFY brushChanged)
     Q_PROPERTY(int scale READ scaleIndex NOTIFY playerChanged)
     Q_PROPERTY(bool swapping READ swapping NOTIFY playerChanged)
+    // Menu items.
+    Q_PROPERTY(QStringList speedItems READ speedItems CONSTANT)
+    Q_PROPERTY(QStringList evolutionItems READ evolutionItems CONSTANT)
+    Q_PROPERTY(QStringList brushItems READ brushItems CONSTANT)
+    Q_PROPERTY(QStringList scaleItems READ scaleItems CONSTANT)
     // Speed dialog.
     Q_PROPERTY(bool speedDialogOpen READ speedDialogOpen NOTIFY dialogChanged)
     Q_PROPERTY(QString speedDialogText READ speedDialogText NOTIFY dialogChanged)
@@ -121,10 +126,10 @@ public:
     bool lessonIsLast() const { return _lesson == LifeLesson::play; }
 
     // Menus.
-    Q_INVOKABLE static QStringList speedItems();
-    Q_INVOKABLE static QStringList evolutionItems();
-    Q_INVOKABLE static QStringList brushItems();
-    Q_INVOKABLE static QStringList scaleItems();
+    static QStringList speedItems();
+    static QStringList evolutionItems();
+    static QStringList brushItems();
+    static QStringList scaleItems();
 
     Q_INVOKABLE void pressPlay();
     Q_INVOKABLE void chooseSpeed(int index);

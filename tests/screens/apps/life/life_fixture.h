@@ -82,7 +82,7 @@ protected:
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ScriptedCvStreamSession> session = ScriptedCvStreamSession::create(clock);
-    std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
+    std::shared_ptr<UniformRandom> random = std::make_shared<ScriptedRandom>();
     std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
     std::unique_ptr<LifePageState> state;
     std::unique_ptr<QmlFixture> fixture;
