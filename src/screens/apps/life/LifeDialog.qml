@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vesk
 
 // A dialog card over a scrim inside the page: a title, its content and a row of actions.

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Vesk
 
 // The Life app: the two-group toolbar with its menus and dialogs, the status line, the CV legend,
@@ -243,13 +242,39 @@ FocusScope {
         }
     }
 
-    // The intro above the whole page.
-    LifeIntro {
-        objectName: "life-intro-transition"
+    // The intro above the whole page, faded in and out over the panel duration; it stays on
+    // screen, unreachable, until it has gone.
+    Item {
+        id: introLayer
+        objectName: "life-intro-layer"
         anchors.fill: parent
         z: 10
-        pageState: page.pageState
-        onClosed: page.forceActiveFocus()
+        opacity: page.pageState.introShown ? 1 : 0
+        visible: opacity > 0
+        enabled: page.pageState.introShown
+        Behavior on opacity {
+            NumberAnimation {
+                duration: OverlayStyle.panelTransitionDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+        onEnabledChanged: {
+            if (!enabled)
+                page.forceActiveFocus();
+        }
+
+        TutorialPrompt {
+            objectName: "life-intro"
+            anchors.fill: parent
+            visible: introLayer.enabled || introLayer.visible
+            anchored: false
+            title: page.pageState.introTitle
+            message: page.pageState.introText
+            hasNext: true
+            nextLabel: "Start"
+            onSkip: page.pageState.closeGuide()
+            onNext: page.pageState.nextLesson()
+        }
     }
 
     LifeMenu {

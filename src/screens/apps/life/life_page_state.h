@@ -42,7 +42,7 @@ QString lifeSpeedText(int64_t beatsPerScan);
 // "Freeze" for 0, else "×" and the number.
 QString lifeEvolutionText(int64_t generationsPerBeat);
 
-class LifePageState : public AppPageState {
+class LifePageState : public vesk::AppPageState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the app navigator")
@@ -73,6 +73,8 @@ class LifePageState : public AppPageState {
     Q_PROPERTY(int lesson READ lessonIndex NOTIFY lessonChanged)
     Q_PROPERTY(bool introShown READ introShown NOTIFY lessonChanged)
     Q_PROPERTY(bool cardShown READ cardShown NOTIFY lessonChanged)
+    Q_PROPERTY(QString introTitle READ introTitle CONSTANT)
+    Q_PROPERTY(QString introText READ introText CONSTANT)
     Q_PROPERTY(QString lessonTitle READ lessonTitle NOTIFY lessonChanged)
     Q_PROPERTY(QString lessonText READ lessonText NOTIFY lessonChanged)
     Q_PROPERTY(bool lessonDone READ lessonDone NOTIFY lessonChanged)
@@ -119,6 +121,8 @@ public:
     int lessonIndex() const { return _lesson ? static_cast<int>(*_lesson) : -1; }
     bool introShown() const { return _lesson == LifeLesson::intro; }
     bool cardShown() const { return _lesson && *_lesson != LifeLesson::intro; }
+    static QString introTitle() { return QString::fromUtf8(lifeLessons[0].title); }
+    static QString introText() { return QString::fromUtf8(lifeLessons[0].text); }
     QString lessonTitle() const;
     QString lessonText() const;
     bool lessonDone() const { return _lessonDone; }

@@ -76,9 +76,9 @@ void LifeGridLines::paint(QPainter* painter)
     paintLifeGridLines(*painter, size());
 }
 
-LifeModelLayer::LifeModelLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+LifeCells::LifeCells(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-void LifeModelLayer::setModel(LifeGridModel* model)
+void LifeCells::setModel(LifeGridModel* model)
 {
     if (model == _model) {
         return;
@@ -86,37 +86,39 @@ void LifeModelLayer::setModel(LifeGridModel* model)
     QObject::disconnect(_observer);
     _model = model;
     if (model) {
-        _observer = observe(model);
+        _observer = connect(model, &LifeGridModel::cellsChanged, this, [this] { update(); });
     }
     update();
     emit modelChanged();
 }
 
-LifeCells::LifeCells(QQuickItem* parent) : LifeModelLayer(parent) {}
-
-QMetaObject::Connection LifeCells::observe(LifeGridModel* model)
-{
-    return connect(model, &LifeGridModel::cellsChanged, this, [this] { update(); });
-}
-
 void LifeCells::paint(QPainter* painter)
 {
-    if (LifeGridModel* grid = model()) {
-        paintLifeCells(*painter, size(), grid->levels(), grid->visibleCells());
+    if (_model) {
+        paintLifeCells(*painter, size(), _model->levels(), _model->visibleCells());
     }
 }
 
-LifeCursor::LifeCursor(QQuickItem* parent) : LifeModelLayer(parent) {}
+LifeCursor::LifeCursor(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-QMetaObject::Connection LifeCursor::observe(LifeGridModel* model)
+void LifeCursor::setModel(LifeGridModel* model)
 {
-    return connect(model, &LifeGridModel::playheadChanged, this, [this] { update(); });
+    if (model == _model) {
+        return;
+    }
+    QObject::disconnect(_observer);
+    _model = model;
+    if (model) {
+        _observer = connect(model, &LifeGridModel::playheadChanged, this, [this] { update(); });
+    }
+    update();
+    emit modelChanged();
 }
 
 void LifeCursor::paint(QPainter* painter)
 {
-    if (LifeGridModel* grid = model()) {
-        paintLifeCursor(*painter, size(), grid->shownPlayhead());
+    if (_model) {
+        paintLifeCursor(*painter, size(), _model->shownPlayhead());
     }
 }
 

@@ -26,48 +26,40 @@ public:
     void paint(QPainter* painter) override;
 };
 
-// Base of the two layers that follow the model.
-class LifeModelLayer : public QQuickPaintedItem {
+class LifeCells : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("A base of the Life layers")
     Q_PROPERTY(vesk::LifeGridModel* model READ model WRITE setModel NOTIFY modelChanged)
 public:
-    explicit LifeModelLayer(QQuickItem* parent = nullptr);
+    explicit LifeCells(QQuickItem* parent = nullptr);
     LifeGridModel* model() const { return _model.data(); }
     void setModel(LifeGridModel* model);
+    void paint(QPainter* painter) override;
 
 signals:
     void modelChanged();
-
-protected:
-    virtual QMetaObject::Connection observe(LifeGridModel* model) = 0;
 
 private:
     QPointer<LifeGridModel> _model;
     QMetaObject::Connection _observer;
 };
 
-class LifeCells : public LifeModelLayer {
+class LifeCursor : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-public:
-    explicit LifeCells(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-
-protected:
-    QMetaObject::Connection observe(LifeGridModel* model) override;
-};
-
-class LifeCursor : public LifeModelLayer {
-    Q_OBJECT
-    QML_ELEMENT
+    Q_PROPERTY(vesk::LifeGridModel* model READ model WRITE setModel NOTIFY modelChanged)
 public:
     explicit LifeCursor(QQuickItem* parent = nullptr);
+    LifeGridModel* model() const { return _model.data(); }
+    void setModel(LifeGridModel* model);
     void paint(QPainter* painter) override;
 
-protected:
-    QMetaObject::Connection observe(LifeGridModel* model) override;
+signals:
+    void modelChanged();
+
+private:
+    QPointer<LifeGridModel> _model;
+    QMetaObject::Connection _observer;
 };
 
 // Takes the primary button of a mouse, touch points and a stylus with their ids; the points are
