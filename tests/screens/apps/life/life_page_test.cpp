@@ -96,6 +96,43 @@ TEST_F(LifePage, MousePaintsAndTheMenusSetTheRates)
     EXPECT_EQ(text(QStringLiteral("life-speed")), QStringLiteral("Speed  \u00d74"));
 }
 
+TEST_F(LifePage, TouchPaintsOnReleaseAndASecondFingerZoomsInstead)
+{
+    openPage();
+    state->player()->load(emptyLifeBoard());
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    QQuickWindow* window = &fixture->window();
+    // A tap paints one cell, on release.
+    QTest::touchEvent(window, screen).press(0, boardPoint(10, 10));
+    settleFrames(3);
+    EXPECT_FALSE(alive(state->player()->board(), 10, 10));
+    QTest::touchEvent(window, screen).release(0, boardPoint(10, 10));
+    settleFrames(3);
+    EXPECT_TRUE(alive(state->player()->board(), 10, 10));
+
+    // Touch moves reach the items with the next frame. A drag paints once past the slop; a second
+    // finger ends it, and the two fingers spread apart zoom the board.
+    QTest::touchEvent(window, screen).press(0, boardPoint(20, 20));
+    QTest::touchEvent(window, screen).move(0, boardPoint(23, 20));
+    settleFrames(3);
+    EXPECT_TRUE(alive(state->player()->board(), 20, 20));
+    EXPECT_TRUE(alive(state->player()->board(), 23, 20));
+    QTest::touchEvent(window, screen).stationary(0).press(1, boardPoint(30, 30));
+    settleFrames(3);
+    EXPECT_FALSE(grid()->drawing());
+    for (int i = 1; i <= 10; ++i) {
+        QTest::touchEvent(window, screen)
+            .move(0, boardPoint(23 - i, 20 - i))
+            .move(1, boardPoint(30 + i, 30 + i));
+        settleFrames(2);
+    }
+    QTest::touchEvent(window, screen).release(0, boardPoint(13, 10)).release(1, boardPoint(40, 40));
+    settleFrames(3);
+    EXPECT_GT(grid()->viewScale(), 1.5);
+    EXPECT_FALSE(alive(state->player()->board(), 13, 10));
+    EXPECT_FALSE(alive(state->player()->board(), 40, 40));
+}
+
 TEST_F(LifePage, SpeedDialogShowsItsErrorAndSets)
 {
     openPage();
