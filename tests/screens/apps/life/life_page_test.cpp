@@ -244,3 +244,20 @@ TEST_F(LifePage, GuideCardsFromTheIntroToTheLastLesson)
     settle();
     EXPECT_EQ(card->property("mainLabel").toString(), QStringLiteral("Finish"));
 }
+
+TEST_F(LifePage, ANewSessionGetsANewGridWithTheBoardCarriedOver)
+{
+    openPage();
+    QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, boardPoint(44, 44));
+    settle();
+    QPointer<QQuickItem> before = item(QStringLiteral("life-grid"));
+    ASSERT_NE(before, nullptr);
+    state->setSession(test::ScriptedCvStreamSession::create(clock));
+    settleFrames(5);
+    QQuickItem* after = item(QStringLiteral("life-grid"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(before.isNull());
+    EXPECT_EQ(after->property("player").value<QObject*>(), state->player().get());
+    EXPECT_TRUE(alive(state->player()->board(), 44, 44));
+    EXPECT_TRUE(grid()->visibleCells().contains(44 * 64 + 44));
+}
