@@ -136,8 +136,20 @@ QImage life()
             }
         }
     }
-    // The scan cursor on the spaceship's middle, with the cells the tracks read.
-    const int column = 24;
+    // The scan cursor on the spaceship's busiest column, with the cells the tracks read.
+    const auto liveIn = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < shownRows; ++y) {
+            n += int(((*board)[size_t(y + firstRow)] >> x) & 1U);
+        }
+        return n;
+    };
+    int column = 20;
+    for (int x = 21; x <= 28; ++x) {
+        if (liveIn(x) > liveIn(column)) {
+            column = x;
+        }
+    }
     p.fillRect(QRectF(column * cw, 0, cw, height), QColor::fromRgba(0x4D38628D));
     size_t lit = 0;
     std::vector<int64_t> sounding;
