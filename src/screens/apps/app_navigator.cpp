@@ -8,6 +8,7 @@
 #include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
 #include "screens/apps/flute/flute_page_state.h"
+#include "screens/apps/life/life_page_state.h"
 #include "screens/apps/orbit/orbit_page_state.h"
 #include "screens/apps/shaker/shaker_page_state.h"
 #include "screens/apps/sketch/sketch_page_state.h"
@@ -46,6 +47,9 @@ QUrl AppNavigator::pageUrl(const QString& name)
     if (name == QLatin1String(flute)) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/flute/FlutePage.qml"));
     }
+    if (name == QLatin1String(life)) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Vesk/screens/apps/life/LifePage.qml"));
+    }
     return {};
 }
 
@@ -62,6 +66,15 @@ bool AppNavigator::open(const QString& name, std::shared_ptr<CvStreamSession> se
     if (SensorPage sensorPage = openSensorPage(name, session, drafts, clock); sensorPage.state) {
         state = sensorPage.state;
         start = std::move(sensorPage.start);
+    } else if (name == QLatin1String(life)) {
+        if (!_lifeTutorial) {
+            _lifeTutorial =
+                GuidePreference::create(QString::fromLatin1(GuidePreference::lifeTutorialSeen),
+                                        PlatformServices::preferenceStore());
+        }
+        auto* lifeState = new LifePageState(std::move(session), std::move(clock), _lifeTutorial);
+        start = [lifeState] { lifeState->start(); };
+        state = lifeState;
     } else if (name == QLatin1String(sketch) || name == QLatin1String(euclidean)) {
         std::shared_ptr<GuidePreference>& tutorial = tutorialFor(name);
         if (!tutorial) {

@@ -35,6 +35,7 @@ class AppNavigator : public QObject {
 public:
     static constexpr const char* euclidean = "euclidean";
     static constexpr const char* sketch = "sketch";
+    static constexpr const char* life = "life";
 
     explicit AppNavigator(QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -77,6 +78,7 @@ private:
     // Kept across visits, so that its cached flag holds even without a store.
     std::shared_ptr<GuidePreference> _euclideanTutorial;
     std::shared_ptr<GuidePreference> _sketchTutorial;
+    std::shared_ptr<GuidePreference> _lifeTutorial;
 
     // Sensor app pages: the state and how to start it once its view has taken it.
     struct SensorPage {

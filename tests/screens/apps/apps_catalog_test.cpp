@@ -7,10 +7,13 @@
 #include "support/qml_fixture.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace vesk;
 using vesk::test::QmlFixture;
@@ -36,6 +39,27 @@ void settle(int ms = 50)
 
 } // namespace
 
+TEST(AppsCatalog, EveryPreviewIsPackedAndDecodesAtFiveToThree)
+{
+    for (const AppsCatalogEntry& entry : appsCatalogTable()) {
+        const QString source = appPreviewSource(entry.name);
+        ASSERT_FALSE(source.isEmpty()) << entry.name;
+        QImageReader reader(source.mid(3)); // "qrc:/…" → ":/…"
+        EXPECT_EQ(reader.format(), QByteArray("webp")) << entry.name;
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << entry.name << ": " << reader.errorString().toStdString();
+        EXPECT_EQ(image.width() * 3, image.height() * 5) << entry.name;
+        // Painted, not blank.
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 10) {
+            for (int x = 0; x < image.width(); x += 10) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        EXPECT_GE(colours.size(), 3U) << entry.name;
+    }
+}
+
 TEST(AppsCatalog, ThreeAppsByDefaultAndTheSensorAppsByInput)
 {
     using V = std::vector<std::string>;
@@ -47,8 +71,8 @@ TEST(AppsCatalog, ThreeAppsByDefaultAndTheSensorAppsByInput)
               (V{"Sketch", "Life", "Euclidean", "Flute", "Theremin", "Orbit", "Shaker"}));
     EXPECT_STREQ(appsCatalogTable()[1].description,
                  "Draw cells on a grid that evolves using Conway\u2019s Game of Life.");
-    // No preview is packed yet: the cards fall back to their placeholder.
-    EXPECT_EQ(appPreviewSource("Euclidean"), QString());
+    EXPECT_EQ(appPreviewSource("Euclidean"),
+              QStringLiteral("qrc:/qt/qml/Vesk/assets/previews/euclidean.webp"));
 
     AppsCatalogModel model;
     QSignalSpy changed(&model, &AppsCatalogModel::entriesChanged);
@@ -203,10 +227,14 @@ TEST_F(CatalogView, CardsInTwoColumnsWithAboutButtons)
     EXPECT_DOUBLE_EQ(life->x() - sketch->x(), sketch->width() + 12);
     EXPECT_DOUBLE_EQ(euclidean->y() - sketch->y(), sketch->height() + 16);
     EXPECT_DOUBLE_EQ(euclidean->x(), sketch->x());
-    // The preview is 5 : 3 of the card's width; no image ships, so the placeholder shows.
+    // The painted preview shows; its placeholder stays hidden behind it.
+    QQuickItem* preview = item(QStringLiteral("app-preview-Life"));
     QQuickItem* placeholder = item(QStringLiteral("app-preview-placeholder-Life"));
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->isVisible());
+    ASSERT_TRUE(preview && placeholder);
+    EXPECT_TRUE(preview->property("source").toUrl().toString().endsWith(
+        QStringLiteral("assets/previews/life.webp")));
+    EXPECT_EQ(preview->property("status").toInt(), 1); // Image.Ready
+    EXPECT_FALSE(placeholder->isVisible());
     fixture->saveShot(QStringLiteral("apps-catalog-connected"));
 
     clickOn(life);
