@@ -31,6 +31,7 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
 {
     connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
             &ConnectionPageState::updatePromptChanged);
+    _clockSync.setWifiAction([this] { wifi(); });
 }
 
 ConnectionPageState::~ConnectionPageState()
@@ -411,11 +412,13 @@ void ConnectionPageState::_updatePanel()
     _midiSection.update(_viewModel);
     _deviceSection.update(_viewModel);
     _bleMidiSettings.update(_viewModel);
+    _clockSync.update(_viewModel);
 }
 
 void ConnectionPageState::_resetPanel()
 {
-    // The clock menu and the tutorial, which end here too, are not built yet.
+    // The tutorial, which ends here too, is not built yet.
+    _clockMenu.closeMenu();
     const bool moved = _selectedSection != SettingsSection::midi || !_sectionOffsets.isEmpty() ||
                        _pendingAnchor || _focusCvOutput;
     _selectedSection = SettingsSection::midi;
@@ -467,7 +470,8 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
                                               std::optional<SettingsAnchor> anchor,
                                               std::optional<int> cvOutput)
 {
-    // Closing the clock menu and the tutorial's presets lesson join here once they exist.
+    // The tutorial's presets lesson joins here once it exists.
+    _clockMenu.closeMenu();
     const bool changed = section != _selectedSection;
     if (changed && _settingsScroll) {
         _sectionOffsets[_selectedSection] = _settingsScroll->property("contentY").toReal();
@@ -537,6 +541,14 @@ void ConnectionPageState::closeSignalFlow()
     if (_signalFlowOpen) {
         _signalFlowOpen = false;
         emit signalFlowChanged();
+    }
+}
+
+void ConnectionPageState::setClockMenuTall(bool tall)
+{
+    if (tall != _clockMenuTall) {
+        _clockMenuTall = tall;
+        emit clockMenuTallChanged();
     }
 }
 
