@@ -9,7 +9,7 @@ import Vesk
 // above the frame, shown while its controller is open. It has no state: every row shows the
 // snapshot and asks the view model for changes. Presses outside it close it (the controller).
 Item {
-    id: layer
+    id: menuLayer
     objectName: "clock-menu-layer"
 
     required property ClockMenuController menu
@@ -26,26 +26,26 @@ Item {
         // Mapped again whenever the menu opens or the button or window moves; mapToItem alone
         // does not follow them.
         readonly property point below: {
-            const button = layer.anchorItem;
-            if (!button || !layer.menu.open)
+            const button = menuLayer.anchorItem;
+            if (!button || !menuLayer.menu.open)
                 return Qt.point(0, 0);
-            void [button.x, button.width, button.height, layer.width, layer.height];
-            return button.mapToItem(layer, 0, button.height);
+            void [button.x, button.width, button.height, menuLayer.width, menuLayer.height];
+            return button.mapToItem(menuLayer, 0, button.height);
         }
-        width: layer.menu.menuWidth(layer.width)
+        width: menuLayer.menu.menuWidth(menuLayer.width)
         height: Math.min(content.implicitHeight + 24,
-                         layer.menu.menuMaxHeight(layer.height, layer.tall))
-        x: Math.max(0, Math.min(below.x, layer.width - width - 16))
+                         menuLayer.menu.menuMaxHeight(menuLayer.height, menuLayer.tall))
+        x: Math.max(0, Math.min(below.x, menuLayer.width - width - 16))
         y: below.y + 6
         radius: 8
         color: Theme.dialogSurface
         border.color: Theme.outline
         clip: true
 
-        Component.onCompleted: layer.menu.menu = panel
+        Component.onCompleted: menuLayer.menu.menu = panel
         Component.onDestruction: {
-            if (layer.menu.menu === panel)
-                layer.menu.menu = null;
+            if (menuLayer.menu.menu === panel)
+                menuLayer.menu.menu = null;
         }
 
         Flickable {
@@ -68,11 +68,11 @@ Item {
                 SnapshotComboBox {
                     objectName: "clock-source"
                     Layout.fillWidth: true
-                    model: layer.model.sourceNames
-                    snapshotIndex: layer.model.sourceIndex
-                    shownText: layer.model.sourceText
-                    enabled: layer.model.writable
-                    onPicked: index => layer.model.chooseSource(index)
+                    model: menuLayer.model.sourceNames
+                    snapshotIndex: menuLayer.model.sourceIndex
+                    shownText: menuLayer.model.sourceText
+                    enabled: menuLayer.model.writable
+                    onPicked: index => menuLayer.model.chooseSource(index)
                 }
 
                 RowLayout {
@@ -80,7 +80,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.topMargin: 8
-                    visible: layer.model.internal
+                    visible: menuLayer.model.internal
                     spacing: 12
                     ThemeText {
                         Layout.fillWidth: true
@@ -88,9 +88,9 @@ Item {
                         textStyle: Theme.bodyLarge
                     }
                     TempoWheel {
-                        bpm: layer.model.bpm
-                        editable: layer.model.writable
-                        onChangeRequested: bpm => layer.model.setInternalBpm(bpm)
+                        bpm: menuLayer.model.bpm
+                        editable: menuLayer.model.writable
+                        onChangeRequested: bpm => menuLayer.model.setInternalBpm(bpm)
                     }
                 }
 
@@ -98,12 +98,12 @@ Item {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.minimumHeight: 48
-                    visible: layer.model.link
+                    visible: menuLayer.model.link
                     spacing: 8
                     ThemeText {
                         objectName: "link-status"
                         Layout.fillWidth: true
-                        text: layer.model.linkText
+                        text: menuLayer.model.linkText
                         textStyle: Theme.bodyMedium
                         wrapMode: Text.Wrap
                     }
@@ -111,44 +111,44 @@ Item {
                         objectName: "link-refresh"
                         iconName: "refresh"
                         tooltip: "Refresh Link status"
-                        enabled: !layer.model.busy
-                        onClicked: layer.model.refreshLinkStatus()
+                        enabled: !menuLayer.model.busy
+                        onClicked: menuLayer.model.refreshLinkStatus()
                     }
                 }
                 IconTextButton {
                     objectName: "link-wifi-settings"
                     Layout.alignment: Qt.AlignLeft
                     Layout.leftMargin: 8
-                    visible: layer.model.link
+                    visible: menuLayer.model.link
                     iconName: "wifi"
                     text: "Wi-Fi Settings"
-                    enabled: !layer.model.busy
-                    onClicked: layer.model.openWifiSettings()
+                    enabled: !menuLayer.model.busy
+                    onClicked: menuLayer.model.openWifiSettings()
                 }
                 SwitchRow {
                     Layout.leftMargin: 16
-                    visible: layer.model.link && layer.model.linkSnapShown
+                    visible: menuLayer.model.link && menuLayer.model.linkSnapShown
                     label: "Snap to 1 bar"
                     subtitle: "Align Link Start/Stop to the four-beat grid."
                     key: "link-snap"
-                    value: layer.model.linkSnap
-                    switchEnabled: !layer.model.busy
-                    onToggleRequested: on => layer.model.setLinkSnap(on)
+                    value: menuLayer.model.linkSnap
+                    switchEnabled: !menuLayer.model.busy
+                    onToggleRequested: on => menuLayer.model.setLinkSnap(on)
                 }
 
                 SwitchRow {
                     Layout.topMargin: 16
                     label: "Clock OUT"
                     key: "midi-output-8"
-                    value: layer.model.clockOut
-                    switchEnabled: layer.model.writable
-                    onToggleRequested: on => layer.model.setClockOut(on)
+                    value: menuLayer.model.clockOut
+                    switchEnabled: menuLayer.model.writable
+                    onToggleRequested: on => menuLayer.model.setClockOut(on)
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.minimumHeight: 48
-                    visible: layer.model.ratioShown
+                    visible: menuLayer.model.ratioShown
                     spacing: 12
                     ThemeText {
                         Layout.fillWidth: true
@@ -158,22 +158,22 @@ Item {
                     SnapshotComboBox {
                         objectName: "clock-out-ratio"
                         Layout.preferredWidth: 120
-                        model: layer.model.ratioLabels
-                        snapshotIndex: layer.model.ratioIndex
-                        shownText: layer.model.ratioHint
-                        enabled: !layer.model.busy
-                        onPicked: index => layer.model.chooseRatio(index)
+                        model: menuLayer.model.ratioLabels
+                        snapshotIndex: menuLayer.model.ratioIndex
+                        shownText: menuLayer.model.ratioHint
+                        enabled: !menuLayer.model.busy
+                        onPicked: index => menuLayer.model.chooseRatio(index)
                     }
                 }
 
                 SwitchRow {
                     Layout.topMargin: 16
                     label: "Send clock to MIDI outputs"
-                    subtitle: layer.model.midiClockOutSubtitle
+                    subtitle: menuLayer.model.midiClockOutSubtitle
                     key: "midi-clock-out"
-                    value: layer.model.midiClockOut
-                    switchEnabled: layer.model.midiClockOutEnabled
-                    onToggleRequested: on => layer.model.setMidiClockOut(on)
+                    value: menuLayer.model.midiClockOut
+                    switchEnabled: menuLayer.model.midiClockOutEnabled
+                    onToggleRequested: on => menuLayer.model.setMidiClockOut(on)
                 }
             }
         }

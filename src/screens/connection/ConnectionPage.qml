@@ -411,6 +411,11 @@ Item {
         pageState: connectionState
     }
 
+    SavePresetDialog {
+        anchors.fill: parent
+        model: connectionState.presets.saveDialog
+    }
+
     ConfirmationDialog {
         anchors.fill: parent
         pageState: connectionState

@@ -2,6 +2,7 @@
 
 #include "connection/update/support_site.h"
 #include "platform/async/detached.h"
+#include "platform/preferences/preference_store.h"
 #include "platform/services/platform_services.h"
 #include "platform/url/url_opener.h"
 #include "screens/connection/connection_page_layout.h"
@@ -32,6 +33,13 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
     connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
             &ConnectionPageState::updatePromptChanged);
     _clockSync.setWifiAction([this] { wifi(); });
+    const std::shared_ptr<PreferenceStore> store = PlatformServices::preferenceStore();
+    _presets.setRepository(store ? std::make_shared<PresetRepository>(store) : nullptr);
+    connect(&_presets, &PresetsSectionModel::deletingChanged, this, [this](bool deleting) {
+        _deletingPreset = deleting;
+        _updatePanel();
+        emit deletingPresetChanged();
+    });
 }
 
 ConnectionPageState::~ConnectionPageState()
@@ -413,6 +421,7 @@ void ConnectionPageState::_updatePanel()
     _deviceSection.update(_viewModel);
     _bleMidiSettings.update(_viewModel);
     _clockSync.update(_viewModel);
+    _presets.update(_viewModel);
 }
 
 void ConnectionPageState::_resetPanel()
@@ -552,7 +561,10 @@ void ConnectionPageState::setClockMenuTall(bool tall)
     }
 }
 
-void ConnectionPageState::savePreset() {}
+void ConnectionPageState::savePreset()
+{
+    _presets.save();
+}
 void ConnectionPageState::wifi() {}
 void ConnectionPageState::showTutorial() {}
 

@@ -15,6 +15,7 @@
 #include "screens/connection/management_panel.h"
 #include "screens/connection/midi_section.h"
 #include "screens/connection/panel_control.h"
+#include "screens/connection/presets_section.h"
 #include "screens/connection/status_snack_bar.h"
 #include "screens/cv/cv_calibration_page_state.h"
 #include "screens/cv/cv_learn_guide.h"
@@ -96,6 +97,7 @@ class ConnectionPageState : public QObject {
     // The app bar's clock and sync menu; tall while the tutorial's sync lessons show it.
     Q_PROPERTY(vesk::ClockMenuController* clockMenu READ clockMenu CONSTANT)
     Q_PROPERTY(vesk::ClockMenuModel* clockSync READ clockSync CONSTANT)
+    Q_PROPERTY(vesk::PresetsSectionModel* presets READ presets CONSTANT)
     Q_PROPERTY(
         bool clockMenuTall READ clockMenuTall WRITE setClockMenuTall NOTIFY clockMenuTallChanged)
     Q_PROPERTY(vesk::ManagementPanelModel* managementPanel READ managementPanel CONSTANT)
@@ -236,6 +238,7 @@ public:
     bool deletingPreset() const { return _deletingPreset; }
     ClockMenuController* clockMenu() { return &_clockMenu; }
     ClockMenuModel* clockSync() { return &_clockSync; }
+    PresetsSectionModel* presets() { return &_presets; }
     bool clockMenuTall() const { return _clockMenuTall; }
     void setClockMenuTall(bool tall);
 
@@ -256,9 +259,10 @@ public:
     bool signalFlowOpen() const { return _signalFlowOpen; }
     QVariantMap signalFlow() const { return _signalFlow; }
 
-    // Page actions of flows built later (the presets, Wi-Fi setup, USB role, update and
-    // tutorial flows); until then they do nothing.
+    // "Save as preset": the presets section's save flow.
     Q_INVOKABLE void savePreset();
+    // Page actions of flows built later (the Wi-Fi setup, USB role, update and tutorial
+    // flows); until then they do nothing.
     Q_INVOKABLE void wifi();
     Q_INVOKABLE void confirmUsbRole(qint64 role);
     Q_INVOKABLE void checkRelease();
@@ -379,6 +383,7 @@ private:
     bool _deletingPreset = false;
     ClockMenuController _clockMenu;
     ClockMenuModel _clockSync;
+    PresetsSectionModel _presets{this};
     bool _clockMenuTall = false;
     bool _signalFlowOpen = false;
     QVariantMap _signalFlow;
