@@ -63,39 +63,36 @@ ColumnLayout {
         }
     }
 
-    Loader {
-        Layout.fillWidth: true
-        Layout.leftMargin: 32
-        Layout.bottomMargin: 8
-        active: tile.row.expanded && tile.details !== null
-        visible: active
-        sourceComponent: detailsComponent
-    }
+    // Built only while expanded.
+    Repeater {
+        model: tile.row.expanded && tile.details !== null ? [tile.details] : []
 
-    Component {
-        id: detailsComponent
-
-        ColumnLayout {
+        delegate: ColumnLayout {
+            id: detailsColumn
+            required property var modelData
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.bottomMargin: 8
             spacing: 0
 
             MenuSettingRow {
                 ThemeText {
                     objectName: tile.objectName + "-sync"
-                    text: tile.details.syncText
+                    text: detailsColumn.modelData.syncText
                     textStyle: Theme.bodyMedium
                 }
             }
             MenuSettingRow {
                 ThemeText {
                     objectName: tile.objectName + "-inputs"
-                    text: tile.details.inputsText
+                    text: detailsColumn.modelData.inputsText
                     textStyle: Theme.bodyMedium
                 }
             }
             MenuSettingRow {
                 ThemeText {
                     objectName: tile.objectName + "-outputs"
-                    text: tile.details.outputsText
+                    text: detailsColumn.modelData.outputsText
                     textStyle: Theme.bodyMedium
                 }
             }
@@ -116,7 +113,7 @@ ColumnLayout {
 
                 Item {
                     objectName: tile.objectName + "-cv-unavailable"
-                    visible: tile.details.cvUnavailable
+                    visible: detailsColumn.modelData.cvUnavailable
                     width: 18
                     height: 24
                     MaterialIcon {
@@ -136,7 +133,7 @@ ColumnLayout {
                 }
 
                 Repeater {
-                    model: tile.details.cvItems
+                    model: detailsColumn.modelData.cvItems
 
                     delegate: Item {
                         id: cvItem

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +10,6 @@ FocusScope {
     objectName: "save-preset-dialog"
 
     required property SavePresetDialogModel model
-    // What the field holds now.
-    property string typed: ""
 
     visible: model.open
     focus: visible
@@ -23,39 +19,67 @@ FocusScope {
         host.model.cancel();
     }
 
-    GuidePrompt {
-        id: dialog
-        objectName: "save-preset-prompt"
-        anchors.fill: parent
-        compact: false
-        visible: host.visible
-        title: "Save as preset"
-        content: bodyComponent
-
-        actions: [
-            Button {
-                objectName: "save-preset-cancel"
-                text: "Cancel"
-                flat: true
-                font: Theme.labelLarge.font
-                enabled: !host.model.saving
-                onClicked: host.model.cancel()
-            },
-            ActionButton {
-                objectName: "save-preset-save"
-                text: host.model.saving ? "Saving…" : "Save preset"
-                enabled: !host.model.saving
-                onClicked: host.model.submit(host.typed)
-            }
-        ]
+    // Filled anew at every opening, with all of it selected so typing replaces it.
+    function fill() {
+        field.text = host.model.initialName;
+        field.selectAll();
+        field.forceActiveFocus();
+    }
+    Component.onCompleted: {
+        if (host.model.open)
+            fill();
+    }
+    Connections {
+        target: host.model
+        function onOpenChanged() {
+            if (host.model.open)
+                host.fill();
+        }
     }
 
-    Component {
-        id: bodyComponent
+    // The page below can neither be seen clearly nor reached; a tap here does nothing.
+    Rectangle {
+        anchors.fill: parent
+        color: OverlayStyle.modalBarrierColor
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "save-preset-card"
+        width: Math.min(column.implicitWidth + 48, host.width - 48)
+        height: Math.min(column.implicitHeight + 48, host.height - 48)
+        x: (host.width - width) / 2
+        y: (host.height - height) / 2
+        radius: 28
+        color: Theme.dialogSurface
+        clip: true
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
 
         ColumnLayout {
+            id: column
+            x: 24
+            y: 24
+            width: card.width - 48
             spacing: 12
 
+            ThemeText {
+                Layout.fillWidth: true
+                text: "Save as preset"
+                textStyle: Theme.titleLarge
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
             ThemeText {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 360
@@ -77,22 +101,6 @@ FocusScope {
                 enabled: !host.model.saving
                 Accessible.name: "Preset name"
                 onAccepted: host.model.submit(text)
-                onTextChanged: host.typed = text
-
-                // Filled anew at every opening, with all of it selected so typing replaces it.
-                function fill() {
-                    text = host.model.initialName;
-                    selectAll();
-                    forceActiveFocus();
-                }
-                Component.onCompleted: fill()
-                Connections {
-                    target: host.model
-                    function onOpenChanged() {
-                        if (host.model.open)
-                            field.fill();
-                    }
-                }
             }
             ThemeText {
                 objectName: "save-preset-name-error"
@@ -112,6 +120,26 @@ FocusScope {
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
+            }
+            Row {
+                Layout.alignment: Qt.AlignRight
+                Layout.topMargin: 8
+                spacing: 8
+
+                Button {
+                    objectName: "save-preset-cancel"
+                    text: "Cancel"
+                    flat: true
+                    font: Theme.labelLarge.font
+                    enabled: !host.model.saving
+                    onClicked: host.model.cancel()
+                }
+                ActionButton {
+                    objectName: "save-preset-save"
+                    text: host.model.saving ? "Saving…" : "Save preset"
+                    enabled: !host.model.saving
+                    onClicked: host.model.submit(field.text)
+                }
             }
         }
     }
