@@ -170,9 +170,18 @@ TEST_F(PresetsPageTest, DeletingWhatAnotherWriterChangedKeepsTheListAsStored)
     run(store->setStringList(
         PresetRepository::storageKey,
         {DevicePreset(QStringLiteral("A"), std::nullopt, 2, 0, 4, 1, 1, true).toJson(),
-         DevicePreset(QStringLiteral("B"), std::nullopt, 2, 0, 4, 1, 1, true).toJson()}));
+         DevicePreset(QStringLiteral("<b>B</b>"), std::nullopt, 2, 0, 4, 1, 1, true).toJson()}));
     open();
     ASSERT_EQ(presets().storedPresets().size(), 2U);
+    // Names from the store are plain text, in the tile and in its delete button's tool tip.
+    QQuickItem* name = item(QStringLiteral("preset-tile-<b>B</b>-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("textFormat").toInt(), 0);
+    QQuickItem* deleteB = item(QStringLiteral("delete-preset-1"));
+    EXPECT_EQ(deleteB->property("label").toString(), QStringLiteral("Delete <b>B</b>"));
+    auto* tip = deleteB->findChild<QObject*>(QStringLiteral("deleteIconTooltip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("contentItem").value<QQuickItem*>()->property("textFormat").toInt(), 0);
     // Another window replaces A meanwhile.
     const QString other =
         DevicePreset(QStringLiteral("C"), std::nullopt, 4, 0, 4, 2, 1, true).toJson();
