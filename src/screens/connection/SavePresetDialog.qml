@@ -26,15 +26,13 @@ FocusScope {
         field.forceActiveFocus();
     }
     Component.onCompleted: {
-        if (host.model.open)
+        if (visible)
             fill();
     }
-    Connections {
-        target: host.model
-        function onOpenChanged() {
-            if (host.model.open)
-                host.fill();
-        }
+    // Once shown: an item that is not visible yet takes no focus.
+    onVisibleChanged: {
+        if (visible)
+            fill();
     }
 
     // The page below can neither be seen clearly nor reached; a tap here does nothing.

@@ -265,6 +265,12 @@ TEST_F(PresetsPageTest, ADisconnectClosesTheSaveDialogAndEscapeCancelsIt)
     settle();
     EXPECT_FALSE(presets().saveDialog()->isOpen());
     EXPECT_FALSE(presets().saving());
+    // The mouse's Back button closes it the same way.
+    click(QStringLiteral("save-as-preset"));
+    ASSERT_TRUE(presets().saveDialog()->isOpen());
+    EXPECT_TRUE(page().handleBack());
+    settle();
+    EXPECT_FALSE(presets().saveDialog()->isOpen());
 
     // A blank name is refused in the field.
     click(QStringLiteral("save-as-preset"));
