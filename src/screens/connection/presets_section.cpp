@@ -255,10 +255,14 @@ QCoro::Task<void> PresetsSectionModel::_applyFlow(QPointer<ConnectionPageState> 
 void PresetsSectionModel::_setDeleting(std::optional<StoredPreset> stored)
 {
     const bool was = _deleting.has_value();
+    const bool swept = _sweeping;
     _deleting = std::move(stored);
     _sweeping = false;
     emit busyChanged();
-    emit tilesChanged();
+    // The tiles are built anew only for the sweep: a press handler may be running in one.
+    if (swept) {
+        emit tilesChanged();
+    }
     if (was != _deleting.has_value()) {
         emit deletingChanged(_deleting.has_value());
     }
