@@ -46,7 +46,9 @@ set(VESK_ICON_FILES
     "settings=outlined/settings.svg"
     "arrow_forward=filled/arrow_forward.svg"
     "arrow_downward=filled/arrow_downward.svg"
-    "grid_view=filled/grid_view.svg")
+    "grid_view=filled/grid_view.svg"
+    "wifi=filled/wifi.svg"
+    "remove=filled/remove.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Vesk
 
 // The delete button of tiles and rows: the outline delete icon in the delete red. The label is
@@ -45,7 +46,19 @@ Item {
         id: hover
     }
 
-    ToolTip.visible: hover.hovered && root.label.length > 0
-    ToolTip.text: root.label
-    ToolTip.delay: 500
+    // Its own tool tip, in plain text: labels carry outside names (a preset's).
+    ToolTip {
+        id: tip
+        objectName: "deleteIconTooltip"
+        visible: hover.hovered && root.label.length > 0
+        text: root.label
+        delay: 500
+        contentItem: Text {
+            text: tip.text
+            font: tip.font
+            color: tip.Material.foreground
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+    }
 }

@@ -194,11 +194,12 @@ Column {
 })")));
     auto* root = f.find(QStringLiteral("delete"));
     auto* button = f.findInWindow(QStringLiteral("deleteIconButton"));
+    auto* tooltip = root->findChild<QObject*>(QStringLiteral("deleteIconTooltip"));
+    ASSERT_NE(tooltip, nullptr);
     // Evaluated in the element's own context, which imports the controls.
-    QQmlExpression tooltip(qmlContext(button), root, QStringLiteral("ToolTip.text"));
     QQmlExpression name(qmlContext(button), button, QStringLiteral("Accessible.name"));
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(tooltip.evaluate().toString(), QStringLiteral("Delete Live set"));
+    EXPECT_EQ(tooltip->property("text").toString(), QStringLiteral("Delete Live set"));
     EXPECT_EQ(name.evaluate().toString(), QStringLiteral("Delete Live set"));
 
     f.root()->setProperty("withAction", true);

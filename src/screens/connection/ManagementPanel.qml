@@ -189,11 +189,15 @@ Rectangle {
                 Accessible.name: text
             }
 
-            // The Presets section's place; its blocks come with the presets.
             ColumnLayout {
                 objectName: "presets-section-slot"
                 Layout.fillWidth: true
                 visible: panelRoot.section === "presets"
+
+                PresetsSection {
+                    Layout.fillWidth: true
+                    model: panelRoot.pageState.presets
+                }
             }
 
             SettingsBlock {

@@ -2,6 +2,7 @@
 
 #include "connection/update/support_site.h"
 #include "platform/async/detached.h"
+#include "platform/preferences/preference_store.h"
 #include "platform/services/platform_services.h"
 #include "platform/url/url_opener.h"
 #include "screens/connection/connection_page_layout.h"
@@ -31,6 +32,14 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
 {
     connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
             &ConnectionPageState::updatePromptChanged);
+    _clockSync.setWifiAction([this] { wifi(); });
+    const std::shared_ptr<PreferenceStore> store = PlatformServices::preferenceStore();
+    _presets.setRepository(store ? std::make_shared<PresetRepository>(store) : nullptr);
+    connect(&_presets, &PresetsSectionModel::deletingChanged, this, [this](bool deleting) {
+        _deletingPreset = deleting;
+        _updatePanel();
+        emit deletingPresetChanged();
+    });
 }
 
 ConnectionPageState::~ConnectionPageState()
@@ -411,11 +420,14 @@ void ConnectionPageState::_updatePanel()
     _midiSection.update(_viewModel);
     _deviceSection.update(_viewModel);
     _bleMidiSettings.update(_viewModel);
+    _clockSync.update(_viewModel);
+    _presets.update(_viewModel);
 }
 
 void ConnectionPageState::_resetPanel()
 {
-    // The clock menu and the tutorial, which end here too, are not built yet.
+    // The tutorial, which ends here too, is not built yet.
+    _clockMenu.closeMenu();
     const bool moved = _selectedSection != SettingsSection::midi || !_sectionOffsets.isEmpty() ||
                        _pendingAnchor || _focusCvOutput;
     _selectedSection = SettingsSection::midi;
@@ -467,7 +479,8 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
                                               std::optional<SettingsAnchor> anchor,
                                               std::optional<int> cvOutput)
 {
-    // Closing the clock menu and the tutorial's presets lesson join here once they exist.
+    // The tutorial's presets lesson joins here once it exists.
+    _clockMenu.closeMenu();
     const bool changed = section != _selectedSection;
     if (changed && _settingsScroll) {
         _sectionOffsets[_selectedSection] = _settingsScroll->property("contentY").toReal();
@@ -542,7 +555,18 @@ void ConnectionPageState::closeSignalFlow()
     }
 }
 
-void ConnectionPageState::savePreset() {}
+void ConnectionPageState::setClockMenuTall(bool tall)
+{
+    if (tall != _clockMenuTall) {
+        _clockMenuTall = tall;
+        emit clockMenuTallChanged();
+    }
+}
+
+void ConnectionPageState::savePreset()
+{
+    _presets.save();
+}
 void ConnectionPageState::wifi() {}
 void ConnectionPageState::showTutorial() {}
 

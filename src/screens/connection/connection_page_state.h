@@ -8,11 +8,14 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
 #include "screens/connection/ble_midi_settings.h"
+#include "screens/connection/clock_menu.h"
+#include "screens/connection/clock_menu_controller.h"
 #include "screens/connection/connection_status_messages.h"
 #include "screens/connection/device_section.h"
 #include "screens/connection/management_panel.h"
 #include "screens/connection/midi_section.h"
 #include "screens/connection/panel_control.h"
+#include "screens/connection/presets_section.h"
 #include "screens/connection/status_snack_bar.h"
 #include "screens/cv/cv_calibration_page_state.h"
 #include "screens/cv/cv_learn_guide.h"
@@ -91,6 +94,12 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
     Q_PROPERTY(int selectedCvOutput READ selectedCvOutputValue NOTIFY cvSelectionChanged)
     Q_PROPERTY(bool deletingPreset READ deletingPreset NOTIFY deletingPresetChanged)
+    // The app bar's clock and sync menu; tall while the tutorial's sync lessons show it.
+    Q_PROPERTY(vesk::ClockMenuController* clockMenu READ clockMenu CONSTANT)
+    Q_PROPERTY(vesk::ClockMenuModel* clockSync READ clockSync CONSTANT)
+    Q_PROPERTY(vesk::PresetsSectionModel* presets READ presets CONSTANT)
+    Q_PROPERTY(
+        bool clockMenuTall READ clockMenuTall WRITE setClockMenuTall NOTIFY clockMenuTallChanged)
     Q_PROPERTY(vesk::ManagementPanelModel* managementPanel READ managementPanel CONSTANT)
     Q_PROPERTY(vesk::MidiSectionModel* midiSection READ midiSection CONSTANT)
     Q_PROPERTY(vesk::DeviceSectionModel* deviceSection READ deviceSection CONSTANT)
@@ -227,6 +236,11 @@ public:
     }
     const QMap<SettingsSection, qreal>& sectionOffsets() const { return _sectionOffsets; }
     bool deletingPreset() const { return _deletingPreset; }
+    ClockMenuController* clockMenu() { return &_clockMenu; }
+    ClockMenuModel* clockSync() { return &_clockSync; }
+    PresetsSectionModel* presets() { return &_presets; }
+    bool clockMenuTall() const { return _clockMenuTall; }
+    void setClockMenuTall(bool tall);
 
     // Switches the section and, after the next frame, brings `anchor` into view or restores
     // the section's scroll offset; with a CV output the CV panel focuses it instead.
@@ -245,9 +259,10 @@ public:
     bool signalFlowOpen() const { return _signalFlowOpen; }
     QVariantMap signalFlow() const { return _signalFlow; }
 
-    // Page actions of flows built later (the presets, Wi-Fi setup, USB role, update and
-    // tutorial flows); until then they do nothing.
+    // "Save as preset": the presets section's save flow.
     Q_INVOKABLE void savePreset();
+    // Page actions of flows built later (the Wi-Fi setup, USB role, update and tutorial
+    // flows); until then they do nothing.
     Q_INVOKABLE void wifi();
     Q_INVOKABLE void confirmUsbRole(qint64 role);
     Q_INVOKABLE void checkRelease();
@@ -288,6 +303,7 @@ signals:
     void viewModelChanged();
     void sectionChanged();
     void deletingPresetChanged();
+    void clockMenuTallChanged();
     void signalFlowChanged();
     void startupChanged();
     void textsChanged();
@@ -367,6 +383,10 @@ private:
     quint64 _scrollRequest = 0;
     QPointer<QQuickItem> _settingsScroll;
     bool _deletingPreset = false;
+    ClockMenuController _clockMenu;
+    ClockMenuModel _clockSync;
+    PresetsSectionModel _presets{this};
+    bool _clockMenuTall = false;
     bool _signalFlowOpen = false;
     QVariantMap _signalFlow;
 };

@@ -137,6 +137,10 @@ bool ConnectionPageState::handleBack()
     if (_confirmation) {
         return true; // answered by its buttons only
     }
+    if (_presets.saveDialog()->isOpen()) {
+        _presets.saveDialog()->cancel(); // refused while it saves
+        return true;
+    }
     if (updatePromptShown()) {
         dismissUpdatePrompt();
         return true;
