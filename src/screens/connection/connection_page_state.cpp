@@ -31,6 +31,7 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
 {
     connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
             &ConnectionPageState::updatePromptChanged);
+    _initTutorial();
 }
 
 ConnectionPageState::~ConnectionPageState()
@@ -39,6 +40,10 @@ ConnectionPageState::~ConnectionPageState()
     // An open confirmation's waiter would otherwise never finish.
     if (_confirmation) {
         _confirmation->answer.complete(false);
+    }
+    // A lesson switch waiting for its fade ends quietly.
+    if (_fadeOutDone) {
+        _fadeOutDone->complete(false);
     }
 }
 
@@ -191,11 +196,6 @@ QString ConnectionPageState::highlightHint() const
 {
     const auto shown = highlight();
     return shown ? shown->hint : QString();
-}
-
-void ConnectionPageState::inspectControl(int control)
-{
-    emit controlInspected(panelControlAt(control));
 }
 
 // --- Actions ---
@@ -365,8 +365,13 @@ void ConnectionPageState::_onConnectionChanged()
     }
     const auto& snapshot = _viewModel->snapshot();
     if (!snapshot) {
+        if (_lesson) {
+            goToLesson(std::nullopt);
+        }
         _resetPanel();
     }
+    // The demo and the marked controls are given only while connected.
+    emit tutorialChanged();
     _updatePanel();
     const std::shared_ptr<BleMidiSetup>& setup = _viewModel->bleMidiSetup();
     const bool central = setup && setup->state() && setup->state()->role == BleMidiRole::central;
@@ -467,7 +472,7 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
                                               std::optional<SettingsAnchor> anchor,
                                               std::optional<int> cvOutput)
 {
-    // Closing the clock menu and the tutorial's presets lesson join here once they exist.
+    _closeClockMenu();
     const bool changed = section != _selectedSection;
     if (changed && _settingsScroll) {
         _sectionOffsets[_selectedSection] = _settingsScroll->property("contentY").toReal();
@@ -482,6 +487,10 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
         emit cvSelectionChanged();
     }
     emit sectionChanged();
+    if (_lesson == ControlLesson::presets && section == SettingsSection::presets) {
+        markLessonDone(ControlLesson::presets);
+    }
+    updateTutorialAnchor();
     if (cvOutput || !_settingsScroll || !_settingsScroll->window()) {
         return;
     }
@@ -542,7 +551,6 @@ void ConnectionPageState::closeSignalFlow()
 
 void ConnectionPageState::savePreset() {}
 void ConnectionPageState::wifi() {}
-void ConnectionPageState::showTutorial() {}
 
 // --- Apps ---
 
