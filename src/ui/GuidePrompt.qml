@@ -10,6 +10,8 @@ FocusScope {
     property string title: ""
     // Styled text shown instead of the title (keyword highlighting); undefined when not given.
     property var titleSpan: undefined
+    // The format of `titleSpan`.
+    property int titleSpanFormat: Text.StyledText
     property Component content: null
     // The loaded content; its loader lies outside the owner's scope, so the owner binds its
     // values onto this item.
@@ -117,7 +119,7 @@ FocusScope {
                         objectName: "guidePromptTitle"
                         Layout.fillWidth: true
                         text: root.hasTitleSpan ? root.titleSpan : root.title
-                        textFormat: root.hasTitleSpan ? Text.StyledText : Text.PlainText
+                        textFormat: root.hasTitleSpan ? root.titleSpanFormat : Text.PlainText
                         wrapMode: Text.Wrap
                         textStyle: root.compact ? Theme.titleMedium : Theme.titleLarge
                         Accessible.ignored: true

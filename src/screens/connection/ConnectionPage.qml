@@ -19,6 +19,8 @@ Item {
     readonly property bool wide: connectionState.appBarWide(width, textScale)
     readonly property CvLearnGuide cvGuide: connectionState.activeCvLearnGuide
     readonly property bool cvLearnBlocking: cvGuide !== null && !connectionState.cvLearnWriting
+    // The 3D module view's slot; tests put a fake view with the same inputs and signal here.
+    property Component modelViewComponent: deviceModelView
 
     // Escape and the mouse Back button share one back handler (refused backs are used there).
     Keys.onPressed: event => {
@@ -42,6 +44,7 @@ Item {
         objectName: "connectionFrame"
         anchors.fill: parent
         enabled: connectionState.startupDone && !connectionState.updatePromptShown
+                 && !connectionState.dialogLessonShown
         Accessible.ignored: !frame.enabled
 
         Item {
@@ -204,6 +207,11 @@ Item {
                     easing.type: Easing.InOutQuad
                 }
             }
+            // Reached at the end of the move, and at once when motion is reduced.
+            onStageProgressChanged: {
+                if (stageProgress === 1 && page.connected)
+                    connectionState.offerTutorial();
+            }
 
             // Where the 3D module view stands, moving between its two stages.
             Item {
@@ -216,19 +224,49 @@ Item {
                 height: body.looseStage.height
                         + (body.connectedStage.height - body.looseStage.height) * t
 
-                DeviceModelView {
-                    id: modelView
+                Component {
+                    id: deviceModelView
+                    DeviceModelView {
+                        id: modelView
+                        showcase: !page.connected
+                        stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
+                        transitionDuration: Theme.stageMoveDuration
+                        midiMonitor: page.viewModel.midiMonitor
+                        hintControl: connectionState.highlightControl
+                        hintText: connectionState.highlightHint
+                        awaitingButtonPress: page.viewModel.awaitingConfirmation
+                        onLoadFailed: connectionState.modelLoadFailed(() => modelView.retry())
+                    }
+                }
+
+                Loader {
+                    id: modelViewSlot
+                    objectName: "modelViewSlot"
                     anchors.fill: parent
-                    showcase: !page.connected
-                    stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
-                    transitionDuration: Theme.stageMoveDuration
-                    midiMonitor: page.viewModel.midiMonitor
-                    hintControl: connectionState.highlightControl
-                    hintText: connectionState.highlightHint
-                    awaitingButtonPress: page.viewModel.awaitingConfirmation
-                    onInspectControl: (control) => connectionState.inspectControl(control)
-                    onLoaded: connectionState.modelLoaded()
-                    onLoadFailed: connectionState.modelLoadFailed(() => modelView.retry())
+                    sourceComponent: page.modelViewComponent
+                }
+                // The tutorial's inputs, given to whichever view fills the slot.
+                Binding {
+                    target: modelViewSlot.item
+                    property: "tutorialDemo"
+                    value: connectionState.tutorialDemo
+                    when: modelViewSlot.item !== null
+                }
+                Binding {
+                    target: modelViewSlot.item
+                    property: "lessonControls"
+                    value: connectionState.lessonControls
+                    when: modelViewSlot.item !== null
+                }
+                Connections {
+                    target: modelViewSlot.item
+                    ignoreUnknownSignals: true
+                    function onInspectControl(control: int) {
+                        connectionState.inspectControl(control);
+                    }
+                    function onLoaded() {
+                        connectionState.modelLoaded();
+                    }
                 }
             }
 
@@ -358,6 +396,18 @@ Item {
             loading: parent.visible
             label: "Writing CV assignments"
         }
+    }
+
+    ControlTutorialSpotlight {
+        id: tutorialSpotlight
+        anchors.fill: parent
+        pageState: connectionState
+        searchRoot: page
+    }
+
+    ControlTutorialDialog {
+        anchors.fill: parent
+        pageState: connectionState
     }
 
     Item {

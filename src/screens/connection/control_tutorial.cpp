@@ -429,12 +429,8 @@ void ConnectionPageState::_fadeInTutorial()
 QCoro::Task<bool> ConnectionPageState::_fadeOutTutorial()
 {
     QPointer<ConnectionPageState> self(this);
-    if (_fadeOutDone) {
-        // A later fade takes over from this one's waiter.
-        std::optional<SharedCompletion<bool>> before = std::move(_fadeOutDone);
-        _fadeOutDone.reset();
-        before->complete(false);
-    }
+    // Cuts off a running fade: a switch waiting for it ends there.
+    _tutorialFade.stop();
     SharedCompletion<bool> done;
     _fadeOutDone = done;
     _tutorialFade.setDuration(fadeOutMs);

@@ -1,0 +1,45 @@
+import QtQuick
+import Vesk
+
+// The anchored lessons: the page dimmed around the view the lesson is about, and the lesson's
+// card beside it. Taps outside the card reach the page.
+Item {
+    id: layer
+    objectName: "control-tutorial-spotlight"
+
+    required property ConnectionPageState pageState
+    // Where the anchors' items are found.
+    required property Item searchRoot
+    readonly property rect hole: tracker.hole
+    readonly property Item card: popup
+
+    visible: pageState.spotlightShown && opacity > 0
+    opacity: pageState.tutorialOpacity
+
+    TutorialSpotlightTracker {
+        id: tracker
+        layer: layer
+        searchRoot: layer.searchRoot
+        anchorName: layer.pageState.tutorialAnchorItem
+        active: layer.visible
+    }
+
+    SpotlightScrim {
+        objectName: "control-tutorial-scrim"
+        anchors.fill: parent
+        hole: tracker.hole
+        outlineColor: Theme.onPrimary
+    }
+
+    PromptPlacementLayout {
+        anchors.fill: parent
+        safeArea: Qt.rect(12, 12, Math.max(0, width - 24), Math.max(0, height - 24))
+        target: tracker.hole
+
+        ControlTutorialPrompt {
+            id: popup
+            objectName: "control-tutorial-popup"
+            pageState: layer.pageState
+        }
+    }
+}
