@@ -105,6 +105,14 @@ Item {
                 enabled: progress > 0 && page.connected && page.cvGuide === null
                 Accessible.ignored: progress === 0 || page.cvGuide !== null
 
+                ClockMenuButton {
+                    id: clockButton
+                    anchors.verticalCenter: parent.verticalCenter
+                    model: connectionState.clockSync
+                    menu: connectionState.clockMenu
+                    wide: page.wide
+                }
+
                 Item {
                     id: badge
                     objectName: "connectionBadge"
@@ -368,6 +376,14 @@ Item {
         }
     }
 
+    ClockMenu {
+        anchors.fill: parent
+        menu: connectionState.clockMenu
+        model: connectionState.clockSync
+        anchorItem: clockButton
+        tall: connectionState.clockMenuTall
+    }
+
     // Over the app bar while a CV learn guide shows: its actions are out of reach.
     CvLearnAppBarStrip {
         objectName: "cv-learn-app-bar-strip"
@@ -403,6 +419,7 @@ Item {
         anchors.fill: parent
         pageState: connectionState
         searchRoot: page
+        menu: connectionState.clockMenu
     }
 
     ControlTutorialDialog {

@@ -10,11 +10,22 @@ Item {
     required property ConnectionPageState pageState
     // Where the anchors' items are found.
     required property Item searchRoot
+    // The clock and sync menu: while the card points at it, presses on the card keep it open.
+    required property ClockMenuController menu
     readonly property rect hole: tracker.hole
     readonly property Item card: popup
 
     visible: pageState.spotlightShown && opacity > 0
     opacity: pageState.tutorialOpacity
+
+    readonly property bool cardInMenu: visible && pageState.tutorialAnchor === "syncMenu"
+    onCardInMenuChanged: {
+        if (cardInMenu)
+            menu.addInsideItem(popup);
+        else
+            menu.removeInsideItem(popup);
+    }
+    Component.onDestruction: menu.removeInsideItem(popup)
 
     TutorialSpotlightTracker {
         id: tracker

@@ -31,6 +31,7 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
 {
     connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
             &ConnectionPageState::updatePromptChanged);
+    _clockSync.setWifiAction([this] { wifi(); });
     _initTutorial();
 }
 
@@ -416,11 +417,12 @@ void ConnectionPageState::_updatePanel()
     _midiSection.update(_viewModel);
     _deviceSection.update(_viewModel);
     _bleMidiSettings.update(_viewModel);
+    _clockSync.update(_viewModel);
 }
 
 void ConnectionPageState::_resetPanel()
 {
-    // The clock menu and the tutorial, which end here too, are not built yet.
+    _clockMenu.closeMenu();
     const bool moved = _selectedSection != SettingsSection::midi || !_sectionOffsets.isEmpty() ||
                        _pendingAnchor || _focusCvOutput;
     _selectedSection = SettingsSection::midi;
@@ -472,7 +474,7 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
                                               std::optional<SettingsAnchor> anchor,
                                               std::optional<int> cvOutput)
 {
-    _closeClockMenu();
+    _clockMenu.closeMenu();
     const bool changed = section != _selectedSection;
     if (changed && _settingsScroll) {
         _sectionOffsets[_selectedSection] = _settingsScroll->property("contentY").toReal();
@@ -546,6 +548,14 @@ void ConnectionPageState::closeSignalFlow()
     if (_signalFlowOpen) {
         _signalFlowOpen = false;
         emit signalFlowChanged();
+    }
+}
+
+void ConnectionPageState::setClockMenuTall(bool tall)
+{
+    if (tall != _clockMenuTall) {
+        _clockMenuTall = tall;
+        emit clockMenuTallChanged();
     }
 }
 

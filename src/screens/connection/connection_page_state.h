@@ -8,6 +8,8 @@
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
 #include "screens/connection/ble_midi_settings.h"
+#include "screens/connection/clock_menu.h"
+#include "screens/connection/clock_menu_controller.h"
 #include "screens/connection/connection_status_messages.h"
 #include "screens/connection/control_tutorial.h"
 #include "screens/connection/device_section.h"
@@ -94,6 +96,11 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(int cvFocusCount READ cvFocusCount NOTIFY cvSelectionChanged)
     Q_PROPERTY(int selectedCvOutput READ selectedCvOutputValue NOTIFY cvSelectionChanged)
     Q_PROPERTY(bool deletingPreset READ deletingPreset NOTIFY deletingPresetChanged)
+    // The app bar's clock and sync menu; tall while the tutorial's sync lessons show it.
+    Q_PROPERTY(vesk::ClockMenuController* clockMenu READ clockMenu CONSTANT)
+    Q_PROPERTY(vesk::ClockMenuModel* clockSync READ clockSync CONSTANT)
+    Q_PROPERTY(
+        bool clockMenuTall READ clockMenuTall WRITE setClockMenuTall NOTIFY clockMenuTallChanged)
     Q_PROPERTY(vesk::ManagementPanelModel* managementPanel READ managementPanel CONSTANT)
     Q_PROPERTY(vesk::MidiSectionModel* midiSection READ midiSection CONSTANT)
     Q_PROPERTY(vesk::DeviceSectionModel* deviceSection READ deviceSection CONSTANT)
@@ -248,6 +255,10 @@ public:
     }
     const QMap<SettingsSection, qreal>& sectionOffsets() const { return _sectionOffsets; }
     bool deletingPreset() const { return _deletingPreset; }
+    ClockMenuController* clockMenu() { return &_clockMenu; }
+    ClockMenuModel* clockSync() { return &_clockSync; }
+    bool clockMenuTall() const { return _clockMenuTall; }
+    void setClockMenuTall(bool tall);
 
     // Switches the section and, after the next frame, brings `anchor` into view or restores
     // the section's scroll offset; with a CV output the CV panel focuses it instead.
@@ -347,6 +358,7 @@ signals:
     void viewModelChanged();
     void sectionChanged();
     void deletingPresetChanged();
+    void clockMenuTallChanged();
     void signalFlowChanged();
     void startupChanged();
     void textsChanged();
@@ -444,6 +456,9 @@ private:
     QMap<SettingsSection, qreal> _sectionOffsets;
     QPointer<QQuickItem> _settingsScroll;
     bool _deletingPreset = false;
+    ClockMenuController _clockMenu;
+    ClockMenuModel _clockSync;
+    bool _clockMenuTall = false;
     bool _signalFlowOpen = false;
     QVariantMap _signalFlow;
 };

@@ -75,7 +75,7 @@ constexpr std::array<ControlLessonInfo, controlLessonCount> lessons{{
 constexpr std::array<const char*, 6> anchorNames{"panel",         "syncButton", "syncMenu",
                                                  "presetsButton", "settings",   "save"};
 constexpr std::array<const char*, 6> anchorItemNames{
-    "modelStage", "syncButton", "syncMenu", "settings-presets", "page-scroll", "save-as-preset"};
+    "modelStage", "clock-menu", "syncMenu", "settings-presets", "page-scroll", "save-as-preset"};
 
 const QRegularExpression& tutorialKeywords()
 {
@@ -305,6 +305,8 @@ void ConnectionPageState::_initTutorial()
             });
     connect(this, &ConnectionPageState::cvLearnGuideChanged, this,
             &ConnectionPageState::tutorialChanged);
+    connect(&_clockMenu, &ClockMenuController::openChanged, this,
+            &ConnectionPageState::onClockMenuChanged);
 }
 
 QString ConnectionPageState::tutorialAnchorName() const
@@ -475,6 +477,8 @@ void ConnectionPageState::goToLesson(std::optional<ControlLesson> next)
     const std::optional<ControlLesson> previous = _lesson;
     _lesson = next;
     _lessonDone = false;
+    // The sync lessons show the menu tall enough for their card beside it.
+    setClockMenuTall(next == ControlLesson::sync || next == ControlLesson::syncSource);
     emit tutorialChanged();
     emit updatePromptChanged();
     if (next == ControlLesson::syncSource) {
@@ -648,14 +652,19 @@ void ConnectionPageState::inspectControl(int index)
     }
 }
 
-// Until the clock menu controller is merged in, the menu reads as closed.
 bool ConnectionPageState::_clockMenuOpen() const
 {
-    return false;
+    return _clockMenu.isOpen();
 }
 
-void ConnectionPageState::_openClockMenu() {}
+void ConnectionPageState::_openClockMenu()
+{
+    _clockMenu.openMenu();
+}
 
-void ConnectionPageState::_closeClockMenu() {}
+void ConnectionPageState::_closeClockMenu()
+{
+    _clockMenu.closeMenu();
+}
 
 } // namespace vesk
