@@ -509,6 +509,55 @@ TEST_F(ControlTutorialStateTest, LessonsDriveTheSectionsAndEndOnBackOrDisconnect
     EXPECT_EQ(page->tutorialDemo(), -1);
 }
 
+TEST_F(ControlTutorialStateTest, SyncLessonsOpenAndCloseTheClockMenu)
+{
+    connectDemo();
+    ClockMenuController* menu = page->clockMenu();
+    // Outside the tutorial a Sync jack opens the menu.
+    page->inspectControl(int(PanelControl::syncOut));
+    EXPECT_TRUE(menu->isOpen());
+    menu->closeMenu();
+
+    page->showTutorial();
+    runLesson(L::sync);
+    EXPECT_EQ(page->tutorialAnchor(), A::panel);
+    EXPECT_TRUE(page->clockMenuTall());
+    // Opening the menu is the lesson's action: "Continue", and the spotlight on the menu.
+    menu->openMenu();
+    settle();
+    EXPECT_TRUE(page->lessonDone());
+    EXPECT_EQ(page->tutorialAnchor(), A::syncMenu);
+    page->tutorialNext();
+    settle();
+    EXPECT_EQ(page->lesson(), L::syncSource);
+    EXPECT_TRUE(menu->isOpen());
+    EXPECT_EQ(page->tutorialAnchor(), A::syncMenu);
+    // Closed by hand, the spotlight goes to the menu's button.
+    menu->closeMenu();
+    settle();
+    EXPECT_EQ(page->tutorialAnchor(), A::syncButton);
+    page->tutorialBack();
+    settle();
+    EXPECT_EQ(page->lesson(), L::sync);
+    EXPECT_FALSE(page->lessonDone());
+    page->tutorialNext();
+    settle();
+    EXPECT_TRUE(menu->isOpen()) << "the source lesson opens it";
+    page->tutorialNext();
+    settle();
+    EXPECT_EQ(page->lesson(), L::cvOverview);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_FALSE(page->clockMenuTall());
+    EXPECT_EQ(page->selectedSection(), S::cv);
+
+    // The menu's changes outside the sync lessons leave the tutorial alone.
+    const QVariantMap before = page->lessonPromptMap();
+    menu->openMenu();
+    settle();
+    EXPECT_EQ(page->lessonPromptMap(), before);
+    EXPECT_EQ(page->tutorialAnchor(), A::settings);
+}
+
 TEST_F(ControlTutorialStateTest, FadesInAndOutAlongTheirCurves)
 {
     connectDemo();
