@@ -236,6 +236,7 @@ Item {
                     id: deviceModelView
                     DeviceModelView {
                         id: modelView
+                        anchors.fill: parent
                         showcase: !page.connected
                         stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
                         transitionDuration: Theme.stageMoveDuration
@@ -247,27 +248,35 @@ Item {
                     }
                 }
 
-                Loader {
+                // The view's one slot (a repeater: a loader cannot create this file's bound
+                // components).
+                Repeater {
                     id: modelViewSlot
                     objectName: "modelViewSlot"
-                    anchors.fill: parent
-                    sourceComponent: page.modelViewComponent
+                    property Item view: null
+                    model: 1
+                    delegate: page.modelViewComponent
+                    onItemAdded: (index, item) => modelViewSlot.view = item
+                    onItemRemoved: (index, item) => {
+                        if (modelViewSlot.view === item)
+                            modelViewSlot.view = null;
+                    }
                 }
                 // The tutorial's inputs, given to whichever view fills the slot.
                 Binding {
-                    target: modelViewSlot.item
+                    target: modelViewSlot.view
                     property: "tutorialDemo"
                     value: connectionState.tutorialDemo
-                    when: modelViewSlot.item !== null
+                    when: modelViewSlot.view !== null
                 }
                 Binding {
-                    target: modelViewSlot.item
+                    target: modelViewSlot.view
                     property: "lessonControls"
                     value: connectionState.lessonControls
-                    when: modelViewSlot.item !== null
+                    when: modelViewSlot.view !== null
                 }
                 Connections {
-                    target: modelViewSlot.item
+                    target: modelViewSlot.view
                     ignoreUnknownSignals: true
                     function onInspectControl(control: int) {
                         connectionState.inspectControl(control);

@@ -19,6 +19,7 @@ Rectangle {
         root.inspectControl(control);
     }
 
+    anchors.fill: parent
     color: "#9fb3c1"
     onTutorialDemoChanged: demos = demos.concat([tutorialDemo])
     onLessonControlsChanged: controlPairs = controlPairs.concat([lessonControls])
