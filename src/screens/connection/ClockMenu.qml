@@ -23,9 +23,15 @@ Item {
     Rectangle {
         id: panel
         objectName: "syncMenu"
-        readonly property point below: layer.anchorItem
-                                       ? layer.anchorItem.mapToItem(layer, 0, layer.anchorItem.height)
-                                       : Qt.point(0, 0)
+        // Mapped again whenever the menu opens or the button or window moves; mapToItem alone
+        // does not follow them.
+        readonly property point below: {
+            const button = layer.anchorItem;
+            if (!button || !layer.menu.open)
+                return Qt.point(0, 0);
+            void [button.x, button.width, button.height, layer.width, layer.height];
+            return button.mapToItem(layer, 0, button.height);
+        }
         width: layer.menu.menuWidth(layer.width)
         height: Math.min(content.implicitHeight + 24,
                          layer.menu.menuMaxHeight(layer.height, layer.tall))

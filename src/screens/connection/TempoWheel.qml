@@ -49,7 +49,13 @@ Row {
         Accessible.role: Accessible.SpinBox
         Accessible.name: "Tempo"
 
-        highlight: Rectangle {
+        // The selection band: the centred item is the chosen one.
+        Rectangle {
+            parent: wheel
+            z: -1
+            y: wheel.preferredHighlightBegin
+            width: wheel.width
+            height: root.itemHeight
             color: Theme.primary
             opacity: 0.12
             radius: 6

@@ -124,12 +124,21 @@ QString midiClockOutSubtitle(int64_t clockSource, bool linkMidiClock)
 void ClockMenuModel::update(const ConnectionViewModel* viewModel)
 {
     _viewModel = const_cast<ConnectionViewModel*>(viewModel);
+    if (viewModel) {
+        show(viewModel->snapshot(), viewModel->busy(), viewModel->wifiConnectPending());
+    } else {
+        show(std::nullopt, false, false);
+    }
+}
+
+void ClockMenuModel::show(const std::optional<DeviceSnapshot>& snapshot, bool busy,
+                          bool joinPending)
+{
     Shown now;
-    if (viewModel && viewModel->snapshot()) {
-        const DeviceSnapshot& snapshot = *viewModel->snapshot();
-        now.snapshot = Menu{snapshot.info.firmwareVersion, snapshot.config, snapshot.linkStatus};
-        now.busy = viewModel->busy();
-        now.joinPending = viewModel->wifiConnectPending();
+    if (snapshot) {
+        now.snapshot = Menu{snapshot->info.firmwareVersion, snapshot->config, snapshot->linkStatus};
+        now.busy = busy;
+        now.joinPending = joinPending;
     }
     if (!(now == _shown)) {
         _shown = std::move(now);

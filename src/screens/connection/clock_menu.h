@@ -65,6 +65,9 @@ public:
     using QObject::QObject;
 
     void update(const ConnectionViewModel* viewModel);
+    // What update() shows of a view model: its snapshot (none when not connected), whether it
+    // is busy and whether a Wi-Fi join is pending.
+    void show(const std::optional<DeviceSnapshot>& snapshot, bool busy, bool joinPending);
     // The page's Wi-Fi setup, for "Wi-Fi Settings".
     void setWifiAction(std::function<void()> wifi) { _wifi = std::move(wifi); }
 

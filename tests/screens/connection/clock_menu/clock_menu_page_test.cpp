@@ -1,0 +1,157 @@
+// The clock and sync menu on the page over the simulated module: the button, a source picked in
+// the menu and the module's answer, the menu across polls, section switches and a disconnect.
+
+#include "connection/view_models/connection_fixture.h"
+#include "platform/motion/reduced_motion.h"
+#include "screens/connection/connection_page_state.h"
+#include "support/qml_fixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+class ClockMenuPageTest : public vesk::test::ConnectionTest {
+protected:
+    void SetUp() override { ReducedMotion::instance()->setReduced(true); }
+    void TearDown() override
+    {
+        fixture.reset();
+        ReducedMotion::instance()->setReduced(false);
+    }
+    void open(QSize size = QSize(1000, 700))
+    {
+        fixture = std::make_unique<vesk::test::QmlFixture>(size);
+        fixture->load(QStringLiteral("screens/connection/ConnectionPage.qml"),
+                      {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
+        ASSERT_NE(fixture->root(), nullptr);
+        // The 3D model does not load under software rendering; the page takes input once it has.
+        page().modelLoaded();
+    }
+    ConnectionPageState& page()
+    {
+        return *fixture->root()->property("pageState").value<ConnectionPageState*>();
+    }
+    QQuickItem* item(const QString& name) { return fixture->findInWindow(name); }
+    void settle(int64_t ms = 200)
+    {
+        for (int64_t t = 0; t < ms; t += 10) {
+            clock->advance(10);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 3; ++i) {
+            fixture->render();
+            QCoreApplication::processEvents();
+        }
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        ASSERT_TRUE(target->isVisible()) << name.toStdString();
+        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centre(target));
+        settle();
+    }
+    static QPoint centre(QQuickItem* target)
+    {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    // Opens the drop-down and clicks its entry.
+    void pick(const QString& combo, int index)
+    {
+        ASSERT_NO_FATAL_FAILURE(click(combo));
+        auto* popup = item(combo)->property("popup").value<QObject*>();
+        ASSERT_TRUE(popup && popup->property("visible").toBool());
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry),
+                                  Q_ARG(int, index));
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centre(entry));
+        settle();
+        // The list's closing transition runs on real time.
+        EXPECT_TRUE(
+            QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 2000));
+    }
+    QString label() { return item(QStringLiteral("clock-menu"))->property("text").toString(); }
+    bool menuShown() { return item(QStringLiteral("syncMenu"))->isVisible(); }
+
+    std::unique_ptr<vesk::test::QmlFixture> fixture;
+};
+
+TEST_F(ClockMenuPageTest, InternalShowsTheModulesAnswerAndTheWheelAtItsTempo)
+{
+    open();
+    connectDemo();
+    settle();
+    EXPECT_EQ(label(), QStringLiteral("TRS MIDI"));
+    // Nothing sends on the MIDI outputs and no clock goes out: the Internal rule turns them on.
+    click(QStringLiteral("midi-output-4"));
+    click(QStringLiteral("clock-menu"));
+    ASSERT_TRUE(page().clockMenu()->isOpen());
+    ASSERT_TRUE(menuShown());
+    click(QStringLiteral("midi-output-8"));
+    click(QStringLiteral("midi-clock-out"));
+    ASSERT_EQ(vm->snapshot()->config.outputs, 0);
+    ASSERT_FALSE(vm->snapshot()->config.midiClockOut);
+    EXPECT_TRUE(page().clockMenu()->isOpen());
+
+    pick(QStringLiteral("clock-source"), 0); // "Internal" leads the list on schema 11
+    EXPECT_TRUE(page().clockMenu()->isOpen()) << "a pick in the list is inside the menu";
+    const ConfigSnapshot& config = vm->snapshot()->config;
+    EXPECT_EQ(config.clockSource, 5);
+    EXPECT_EQ(config.outputs, 12);
+    EXPECT_TRUE(config.midiClockOut);
+    EXPECT_EQ(label(), QStringLiteral("Internal"));
+    EXPECT_TRUE(item(QStringLiteral("midi-output-8"))->property("value").toBool());
+    QQuickItem* wheel = item(QStringLiteral("tempo-wheel-view"));
+    ASSERT_TRUE(wheel && wheel->isVisible());
+    EXPECT_EQ(wheel->property("currentIndex").toInt() + 20, config.internalBpm);
+
+    // The status polls go on; the menu stays and follows the module.
+    settle(2500);
+    EXPECT_TRUE(menuShown());
+    run(vm->setInternalBpm(133));
+    settle();
+    EXPECT_EQ(wheel->property("currentIndex").toInt(), 113);
+
+    // A press outside it closes it; so does a section switch.
+    click(QStringLiteral("settings-device"));
+    EXPECT_FALSE(page().clockMenu()->isOpen());
+    EXPECT_FALSE(item(QStringLiteral("clock-menu-layer"))->isVisible());
+    page().clockMenu()->openMenu();
+    page().showSettingsSection(SettingsSection::presets);
+    EXPECT_FALSE(page().clockMenu()->isOpen());
+
+    // A disconnect closes it.
+    page().clockMenu()->openMenu();
+    run(vm->disconnect());
+    settle();
+    EXPECT_FALSE(page().clockMenu()->isOpen());
+}
+
+TEST_F(ClockMenuPageTest, NarrowBarAndTheMenuInASmallWindow)
+{
+    open(QSize(640, 300));
+    connectDemo();
+    run(vm->setInternalBpm(96));
+    run(vm->setMidiRouting(std::nullopt, 5, std::nullopt, std::nullopt));
+    settle();
+    EXPECT_EQ(label(), QStringLiteral("Internal · 96 BPM"));
+    click(QStringLiteral("clock-menu"));
+    QQuickItem* panel = item(QStringLiteral("syncMenu"));
+    QQuickItem* button = item(QStringLiteral("clock-menu"));
+    EXPECT_EQ(panel->width(), 430);
+    EXPECT_EQ(panel->height(), 200); // the window less 100: the content scrolls
+    EXPECT_EQ(panel->mapToScene(QPointF()).y(),
+              button->mapToScene(QPointF(0, button->height())).y() + 6);
+    EXPECT_LE(panel->mapToScene(QPointF(panel->width(), 0)).x(), 640);
+    page().setClockMenuTall(true);
+    settle();
+    EXPECT_EQ(panel->height(), 156);
+}
+
+} // namespace
