@@ -115,9 +115,24 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 8
 
+                    // The title's one-line width, which a wrapped rich text does not keep.
+                    ThemeText {
+                        id: titleMeasure
+                        visible: false
+                        Layout.maximumWidth: 0
+                        text: root.hasTitleSpan ? root.titleSpan : root.title
+                        textFormat: root.hasTitleSpan ? root.titleSpanFormat : Text.PlainText
+                        textStyle: root.compact ? Theme.titleMedium : Theme.titleLarge
+                        Accessible.ignored: true
+                    }
+
                     ThemeText {
                         objectName: "guidePromptTitle"
                         Layout.fillWidth: true
+                        // With a trailing view the title shrinks but does not grow: the view
+                        // follows the title's last word.
+                        Layout.maximumWidth: trailingLoader.active ? titleMeasure.implicitWidth + 1
+                                                                    : Infinity
                         text: root.hasTitleSpan ? root.titleSpan : root.title
                         textFormat: root.hasTitleSpan ? root.titleSpanFormat : Text.PlainText
                         wrapMode: Text.Wrap
@@ -126,6 +141,7 @@ FocusScope {
                     }
 
                     Loader {
+                        id: trailingLoader
                         objectName: "guidePromptTitleTrailing"
                         Layout.alignment: Qt.AlignVCenter
                         active: !root.compact && root.titleTrailing !== null

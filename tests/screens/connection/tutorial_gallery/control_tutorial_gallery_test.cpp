@@ -18,7 +18,7 @@ protected:
         click(QStringLiteral("connection-option-demo"));
         ASSERT_TRUE(waitFor([&] { return vm().connected(); })) << vm().messageText().toStdString();
         QTest::mouseMove(&window(), QPoint(5, window().height() / 2)); // no hover tool tip
-        settle(300);
+        settle(4000); // the connection's snack bar has gone
     }
     void lesson(L which)
     {
