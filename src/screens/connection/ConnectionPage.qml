@@ -434,6 +434,11 @@ Item {
     ControlTutorialDialog {
         anchors.fill: parent
         pageState: connectionState
+        // The dialog held the keyboard; Escape goes back to the page's handler.
+        onVisibleChanged: {
+            if (!visible && page.visible)
+                page.forceActiveFocus();
+        }
     }
 
     Item {

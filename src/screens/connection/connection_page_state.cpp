@@ -42,7 +42,10 @@ ConnectionPageState::~ConnectionPageState()
     if (_confirmation) {
         _confirmation->answer.complete(false);
     }
-    // A lesson switch waiting for its fade ends quietly.
+    // The fade stops before the members its handlers touch are gone; a lesson switch waiting
+    // for it ends quietly.
+    QObject::disconnect(_tutorialFade.animation(), nullptr, this, nullptr);
+    _tutorialFade.stop();
     if (_fadeOutDone) {
         _fadeOutDone->complete(false);
     }
@@ -371,8 +374,7 @@ void ConnectionPageState::_onConnectionChanged()
         }
         _resetPanel();
     }
-    // The demo and the marked controls are given only while connected.
-    emit tutorialChanged();
+    _tutorialConnectionChanged();
     _updatePanel();
     const std::shared_ptr<BleMidiSetup>& setup = _viewModel->bleMidiSetup();
     const bool central = setup && setup->state() && setup->state()->role == BleMidiRole::central;

@@ -405,6 +405,8 @@ private:
 
     // --- Control tutorial ---
     void _initTutorial();
+    // The demo and the marked controls are given only while connected.
+    void _tutorialConnectionChanged();
     void _startSwitchLesson(std::optional<ControlLesson> next);
     void _fadeInTutorial();
     // Fades the tutorial out; true when the fade ran to its end.
@@ -418,6 +420,7 @@ private:
     bool _lessonDone = false;
     std::optional<TutorialAnchor> _tutorialAnchor;
     std::optional<int64_t> _tutorialOfferedFor;
+    bool _tutorialConnected = false;
     std::shared_ptr<GuidePreference> _tutorialSeen;
     AnimationValue _tutorialFade{270};
     std::optional<SharedCompletion<bool>> _fadeOutDone;

@@ -309,6 +309,15 @@ void ConnectionPageState::_initTutorial()
             &ConnectionPageState::onClockMenuChanged);
 }
 
+void ConnectionPageState::_tutorialConnectionChanged()
+{
+    const bool connected = _viewModel && _viewModel->connected();
+    if (connected != _tutorialConnected) {
+        _tutorialConnected = connected;
+        emit tutorialChanged();
+    }
+}
+
 QString ConnectionPageState::tutorialAnchorName() const
 {
     return _tutorialAnchor ? vesk::tutorialAnchorName(*_tutorialAnchor) : QString();

@@ -316,8 +316,8 @@ TEST_F(ControlTutorialPageTest, TheSpotlightFollowsResizesAndEscapeEndsIt)
         card->mapRectToItem(spotlight(), QRectF(0, 0, card->width(), card->height()));
     EXPECT_FALSE(cardRect.intersects(hole()));
 
-    // Escape, on the page's back handler, ends the tutorial.
-    fixture->root()->forceActiveFocus();
+    // Escape, on the page's back handler (the page took the keyboard back from the intro's
+    // dialog), ends the tutorial.
     QTest::keyClick(&fixture->window(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(page().lesson(), std::nullopt);
