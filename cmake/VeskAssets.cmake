@@ -9,11 +9,13 @@ else()
 endif()
 set(VESK_NPM_CACHE "${_vesk_cache_default}" CACHE PATH "npm cache holding the font and icon packages")
 
-# Jost in the weights the text styles use (regular, medium, semi-bold). Only the Latin subset:
+# Jost in the weights the text styles use (regular, medium, semi-bold), with the tutorial's light
+# messages and medium italic keywords. Only the Latin subset:
 # the extended subset has the same family and weight but lacks the basic letters, and would
 # shadow them; characters outside Latin fall back to a system font glyph by glyph.
 set(VESK_FONT_FILES
-    jost-latin-400-normal.woff jost-latin-500-normal.woff jost-latin-600-normal.woff)
+    jost-latin-300-normal.woff jost-latin-400-normal.woff jost-latin-500-normal.woff
+    jost-latin-500-italic.woff jost-latin-600-normal.woff)
 # Only the icons the elements draw: resource name -> file in the icon package.
 set(VESK_ICON_FILES
     "delete_outline=outlined/delete.svg"

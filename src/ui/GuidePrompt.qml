@@ -10,6 +10,8 @@ FocusScope {
     property string title: ""
     // Styled text shown instead of the title (keyword highlighting); undefined when not given.
     property var titleSpan: undefined
+    // The format of `titleSpan`.
+    property int titleSpanFormat: Text.StyledText
     property Component content: null
     // The loaded content; its loader lies outside the owner's scope, so the owner binds its
     // values onto this item.
@@ -113,17 +115,33 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 8
 
+                    // The title's one-line width, which a wrapped rich text does not keep.
+                    ThemeText {
+                        id: titleMeasure
+                        visible: false
+                        Layout.maximumWidth: 0
+                        text: root.hasTitleSpan ? root.titleSpan : root.title
+                        textFormat: root.hasTitleSpan ? root.titleSpanFormat : Text.PlainText
+                        textStyle: root.compact ? Theme.titleMedium : Theme.titleLarge
+                        Accessible.ignored: true
+                    }
+
                     ThemeText {
                         objectName: "guidePromptTitle"
                         Layout.fillWidth: true
+                        // With a trailing view the title shrinks but does not grow: the view
+                        // follows the title's last word.
+                        Layout.maximumWidth: trailingLoader.active ? titleMeasure.implicitWidth + 1
+                                                                    : Infinity
                         text: root.hasTitleSpan ? root.titleSpan : root.title
-                        textFormat: root.hasTitleSpan ? Text.StyledText : Text.PlainText
+                        textFormat: root.hasTitleSpan ? root.titleSpanFormat : Text.PlainText
                         wrapMode: Text.Wrap
                         textStyle: root.compact ? Theme.titleMedium : Theme.titleLarge
                         Accessible.ignored: true
                     }
 
                     Loader {
+                        id: trailingLoader
                         objectName: "guidePromptTitleTrailing"
                         Layout.alignment: Qt.AlignVCenter
                         active: !root.compact && root.titleTrailing !== null

@@ -29,6 +29,7 @@ GuidePrompt {
     signal next()
 
     titleSpan: highlight ? highlight.styled(title) : undefined
+    titleSpanFormat: highlight ? highlight.textFormat : Text.StyledText
     compact: anchored
     dismissible: true
     onDismiss: skip()
@@ -45,7 +46,7 @@ GuidePrompt {
     Binding {
         target: root.contentItem
         property: "textFormat"
-        value: root.highlight ? Text.StyledText : Text.PlainText
+        value: root.highlight ? root.highlight.textFormat : Text.PlainText
         when: root.contentItem !== null
     }
     Binding {

@@ -19,6 +19,8 @@ Item {
     readonly property bool wide: connectionState.appBarWide(width, textScale)
     readonly property CvLearnGuide cvGuide: connectionState.activeCvLearnGuide
     readonly property bool cvLearnBlocking: cvGuide !== null && !connectionState.cvLearnWriting
+    // The 3D module view's slot; tests put a fake view with the same inputs and signal here.
+    property Component modelViewComponent: deviceModelView
 
     // Escape and the mouse Back button share one back handler (refused backs are used there).
     Keys.onPressed: event => {
@@ -42,6 +44,7 @@ Item {
         objectName: "connectionFrame"
         anchors.fill: parent
         enabled: connectionState.startupDone && !connectionState.updatePromptShown
+                 && !connectionState.dialogLessonShown
         Accessible.ignored: !frame.enabled
 
         Item {
@@ -212,6 +215,11 @@ Item {
                     easing.type: Easing.InOutQuad
                 }
             }
+            // Reached at the end of the move, and at once when motion is reduced.
+            onStageProgressChanged: {
+                if (stageProgress === 1 && page.connected)
+                    connectionState.offerTutorial();
+            }
 
             // Where the 3D module view stands, moving between its two stages.
             Item {
@@ -224,19 +232,58 @@ Item {
                 height: body.looseStage.height
                         + (body.connectedStage.height - body.looseStage.height) * t
 
-                DeviceModelView {
-                    id: modelView
-                    anchors.fill: parent
-                    showcase: !page.connected
-                    stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
-                    transitionDuration: Theme.stageMoveDuration
-                    midiMonitor: page.viewModel.midiMonitor
-                    hintControl: connectionState.highlightControl
-                    hintText: connectionState.highlightHint
-                    awaitingButtonPress: page.viewModel.awaitingConfirmation
-                    onInspectControl: (control) => connectionState.inspectControl(control)
-                    onLoaded: connectionState.modelLoaded()
-                    onLoadFailed: connectionState.modelLoadFailed(() => modelView.retry())
+                Component {
+                    id: deviceModelView
+                    DeviceModelView {
+                        id: modelView
+                        anchors.fill: parent
+                        showcase: !page.connected
+                        stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
+                        transitionDuration: Theme.stageMoveDuration
+                        midiMonitor: page.viewModel.midiMonitor
+                        hintControl: connectionState.highlightControl
+                        hintText: connectionState.highlightHint
+                        awaitingButtonPress: page.viewModel.awaitingConfirmation
+                        onLoadFailed: connectionState.modelLoadFailed(() => modelView.retry())
+                    }
+                }
+
+                // The view's one slot (a repeater: a loader cannot create this file's bound
+                // components).
+                Repeater {
+                    id: modelViewSlot
+                    objectName: "modelViewSlot"
+                    property Item view: null
+                    model: 1
+                    delegate: page.modelViewComponent
+                    onItemAdded: (index, item) => modelViewSlot.view = item
+                    onItemRemoved: (index, item) => {
+                        if (modelViewSlot.view === item)
+                            modelViewSlot.view = null;
+                    }
+                }
+                // The tutorial's inputs, given to whichever view fills the slot.
+                Binding {
+                    target: modelViewSlot.view
+                    property: "tutorialDemo"
+                    value: connectionState.tutorialDemo
+                    when: modelViewSlot.view !== null
+                }
+                Binding {
+                    target: modelViewSlot.view
+                    property: "lessonControls"
+                    value: connectionState.lessonControls
+                    when: modelViewSlot.view !== null
+                }
+                Connections {
+                    target: modelViewSlot.view
+                    ignoreUnknownSignals: true
+                    function onInspectControl(control: int) {
+                        connectionState.inspectControl(control);
+                    }
+                    function onLoaded() {
+                        connectionState.modelLoaded();
+                    }
                 }
             }
 
@@ -373,6 +420,24 @@ Item {
             anchors.centerIn: parent
             loading: parent.visible
             label: "Writing CV assignments"
+        }
+    }
+
+    ControlTutorialSpotlight {
+        id: tutorialSpotlight
+        anchors.fill: parent
+        pageState: connectionState
+        searchRoot: page
+        menu: connectionState.clockMenu
+    }
+
+    ControlTutorialDialog {
+        anchors.fill: parent
+        pageState: connectionState
+        // The dialog held the keyboard; Escape goes back to the page's handler.
+        onVisibleChanged: {
+            if (!visible && page.visible)
+                page.forceActiveFocus();
         }
     }
 

@@ -40,6 +40,7 @@ ConnectionPageState::ConnectionPageState(QObject* parent)
         _updatePanel();
         emit deletingPresetChanged();
     });
+    _initTutorial();
 }
 
 ConnectionPageState::~ConnectionPageState()
@@ -48,6 +49,13 @@ ConnectionPageState::~ConnectionPageState()
     // An open confirmation's waiter would otherwise never finish.
     if (_confirmation) {
         _confirmation->answer.complete(false);
+    }
+    // The fade stops before the members its handlers touch are gone; a lesson switch waiting
+    // for it ends quietly.
+    QObject::disconnect(_tutorialFade.animation(), nullptr, this, nullptr);
+    _tutorialFade.stop();
+    if (_fadeOutDone) {
+        _fadeOutDone->complete(false);
     }
 }
 
@@ -200,11 +208,6 @@ QString ConnectionPageState::highlightHint() const
 {
     const auto shown = highlight();
     return shown ? shown->hint : QString();
-}
-
-void ConnectionPageState::inspectControl(int control)
-{
-    emit controlInspected(panelControlAt(control));
 }
 
 // --- Actions ---
@@ -374,8 +377,12 @@ void ConnectionPageState::_onConnectionChanged()
     }
     const auto& snapshot = _viewModel->snapshot();
     if (!snapshot) {
+        if (_lesson) {
+            goToLesson(std::nullopt);
+        }
         _resetPanel();
     }
+    _tutorialConnectionChanged();
     _updatePanel();
     const std::shared_ptr<BleMidiSetup>& setup = _viewModel->bleMidiSetup();
     const bool central = setup && setup->state() && setup->state()->role == BleMidiRole::central;
@@ -426,7 +433,6 @@ void ConnectionPageState::_updatePanel()
 
 void ConnectionPageState::_resetPanel()
 {
-    // The tutorial, which ends here too, is not built yet.
     _clockMenu.closeMenu();
     const bool moved = _selectedSection != SettingsSection::midi || !_sectionOffsets.isEmpty() ||
                        _pendingAnchor || _focusCvOutput;
@@ -479,7 +485,6 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
                                               std::optional<SettingsAnchor> anchor,
                                               std::optional<int> cvOutput)
 {
-    // The tutorial's presets lesson joins here once it exists.
     _clockMenu.closeMenu();
     const bool changed = section != _selectedSection;
     if (changed && _settingsScroll) {
@@ -495,6 +500,10 @@ void ConnectionPageState::showSettingsSection(SettingsSection section,
         emit cvSelectionChanged();
     }
     emit sectionChanged();
+    if (_lesson == ControlLesson::presets && section == SettingsSection::presets) {
+        markLessonDone(ControlLesson::presets);
+    }
+    updateTutorialAnchor();
     if (cvOutput || !_settingsScroll || !_settingsScroll->window()) {
         return;
     }
@@ -568,7 +577,6 @@ void ConnectionPageState::savePreset()
     _presets.save();
 }
 void ConnectionPageState::wifi() {}
-void ConnectionPageState::showTutorial() {}
 
 // --- Apps ---
 

@@ -11,6 +11,7 @@
 #include "screens/connection/clock_menu.h"
 #include "screens/connection/clock_menu_controller.h"
 #include "screens/connection/connection_status_messages.h"
+#include "screens/connection/control_tutorial.h"
 #include "screens/connection/device_section.h"
 #include "screens/connection/management_panel.h"
 #include "screens/connection/midi_section.h"
@@ -20,6 +21,8 @@
 #include "screens/cv/cv_calibration_page_state.h"
 #include "screens/cv/cv_learn_guide.h"
 #include "screens/cv/cv_panel_link.h"
+#include "ui/animation_value.h"
+#include "ui/guide_preference.h"
 
 #include <QJSValue>
 #include <QMap>
@@ -117,6 +120,24 @@ class ConnectionPageState : public QObject {
     // 3D module view: the highlighted PanelControl (-1 none) and its hint.
     Q_PROPERTY(int highlightControl READ highlightControl NOTIFY textsChanged)
     Q_PROPERTY(QString highlightHint READ highlightHint NOTIFY textsChanged)
+    // --- Control tutorial (control_tutorial.cpp) ---
+    // The running lesson's index (-1 none), and whether its action is done.
+    Q_PROPERTY(int lesson READ lessonIndex NOTIFY tutorialChanged)
+    Q_PROPERTY(bool lessonDone READ lessonDone NOTIFY tutorialChanged)
+    // The running lesson's prompt: title, message, anchored, hasBack, isLast, actionDone, logo,
+    // nextLabel (undefined when not given).
+    Q_PROPERTY(QVariantMap lessonPrompt READ lessonPromptMap NOTIFY tutorialChanged)
+    // The intro and the overview show centred over a barrier; the others beside a spotlight.
+    Q_PROPERTY(bool dialogLessonShown READ dialogLessonShown NOTIFY tutorialChanged)
+    Q_PROPERTY(bool spotlightShown READ spotlightShown NOTIFY tutorialChanged)
+    // The spotlighted anchor ("presetsButton") and the objectName of its item; empty for none.
+    Q_PROPERTY(QString tutorialAnchor READ tutorialAnchorName NOTIFY tutorialChanged)
+    Q_PROPERTY(QString tutorialAnchorItem READ tutorialAnchorItem NOTIFY tutorialChanged)
+    // Both tutorial layers are drawn at this opacity.
+    Q_PROPERTY(qreal tutorialOpacity READ tutorialOpacity NOTIFY tutorialOpacityChanged)
+    // For the 3D module view: the lesson's demo (-1 none) and the PanelControls it marks.
+    Q_PROPERTY(int tutorialDemo READ tutorialDemo NOTIFY tutorialChanged)
+    Q_PROPERTY(QVariantList lessonControls READ lessonControlList NOTIFY tutorialChanged)
 public:
     // The chooser's three options. QML reaches enum values only by a capital first letter.
     enum class Option { Usb, Bluetooth, Demo };
@@ -261,8 +282,7 @@ public:
 
     // "Save as preset": the presets section's save flow.
     Q_INVOKABLE void savePreset();
-    // Page actions of flows built later (the Wi-Fi setup, USB role, update and tutorial
-    // flows); until then they do nothing.
+    // The Device section's Wi-Fi, USB role and release check actions.
     Q_INVOKABLE void wifi();
     Q_INVOKABLE void confirmUsbRole(qint64 role);
     Q_INVOKABLE void checkRelease();
@@ -289,7 +309,45 @@ public:
     // session, when the session changes meanwhile, or when another dialog replaces it.
     QCoro::Task<bool> confirm(QString title, QString message, QString confirmText,
                               QString cancelText = QStringLiteral("Not now"));
+
+    // --- Control tutorial (control_tutorial.cpp) ---
+    // Starts at the intro and marks the tutorial seen; the "Tutorial" row.
     Q_INVOKABLE void showTutorial();
+    // Starts the tutorial once per connection, unless seen or an update prompt is due.
+    Q_INVOKABLE void offerTutorial();
+    // The prompt's buttons.
+    Q_INVOKABLE void tutorialSkip();
+    Q_INVOKABLE void tutorialBack();
+    Q_INVOKABLE void tutorialNext();
+    // The clock and sync menu opened or closed.
+    Q_INVOKABLE void onClockMenuChanged();
+    const std::optional<ControlLesson>& lesson() const { return _lesson; }
+    int lessonIndex() const { return _lesson ? static_cast<int>(*_lesson) : -1; }
+    bool lessonDone() const { return _lessonDone; }
+    const std::optional<TutorialAnchor>& tutorialAnchor() const { return _tutorialAnchor; }
+    QString tutorialAnchorName() const;
+    QString tutorialAnchorItem() const;
+    // The running lesson when it is the intro or the overview.
+    std::optional<ControlLesson> dialogLesson() const;
+    bool dialogLessonShown() const { return dialogLesson().has_value(); }
+    bool spotlightShown() const;
+    LessonPrompt lessonPrompt(ControlLesson lesson) const
+    {
+        return vesk::lessonPrompt(lesson, _lessonDone);
+    }
+    QVariantMap lessonPromptMap() const;
+    qreal tutorialOpacity() const;
+    int tutorialDemo() const;
+    QVariantList lessonControlList() const;
+    AnimationValue& tutorialFade() { return _tutorialFade; }
+    const std::shared_ptr<GuidePreference>& tutorialPreference() const { return _tutorialSeen; }
+    // Switches at once, without fading.
+    void goToLesson(std::optional<ControlLesson> next);
+    // Fades out, switches and fades in; quietly ends when the fade is cut short.
+    QCoro::Task<void> switchLesson(std::optional<ControlLesson> next);
+    void markLessonDone(ControlLesson lesson);
+    void updateTutorialAnchor();
+    QCoro::Task<void> offerTutorialTask();
 
 signals:
     void cvPanelChanged();
@@ -312,6 +370,8 @@ signals:
     void confirmationChanged();
     void flowsChanged();
     void updatePromptChanged();
+    void tutorialChanged();
+    void tutorialOpacityChanged();
 
 private:
     struct Confirmation {
@@ -331,8 +391,7 @@ private:
     static QCoro::Task<void> _confirmUsbRole(QPointer<ConnectionPageState> page,
                                              QPointer<ConnectionViewModel> viewModel,
                                              std::weak_ptr<DeviceSession> session, int64_t role);
-    // Whether a tutorial lesson is shown; the tutorial adds its lessons.
-    bool _lessonShown() const { return false; }
+    bool _lessonShown() const { return _lesson.has_value(); }
     std::optional<Confirmation> _confirmation;
     bool _releaseCheckBusy = false;
 
@@ -346,6 +405,28 @@ private:
     static QCoro::Task<void> _select(QPointer<ConnectionPageState> page,
                                      QPointer<ConnectionViewModel> viewModel,
                                      std::optional<ConnectionMethod> method);
+
+    // --- Control tutorial ---
+    void _initTutorial();
+    // The demo and the marked controls are given only while connected.
+    void _tutorialConnectionChanged();
+    void _startSwitchLesson(std::optional<ControlLesson> next);
+    void _fadeInTutorial();
+    // Fades the tutorial out; true when the fade ran to its end.
+    QCoro::Task<bool> _fadeOutTutorial();
+    // Runs `step` once the current frame is drawn (at once without a window).
+    void _afterFrame(std::function<void()> step);
+    bool _clockMenuOpen() const;
+    void _openClockMenu();
+    void _closeClockMenu();
+    std::optional<ControlLesson> _lesson;
+    bool _lessonDone = false;
+    std::optional<TutorialAnchor> _tutorialAnchor;
+    std::optional<int64_t> _tutorialOfferedFor;
+    bool _tutorialConnected = false;
+    std::shared_ptr<GuidePreference> _tutorialSeen;
+    AnimationValue _tutorialFade{270};
+    std::optional<SharedCompletion<bool>> _fadeOutDone;
 
     QPointer<ConnectionViewModel> _viewModel;
     std::shared_ptr<UrlOpener> _urlOpener;

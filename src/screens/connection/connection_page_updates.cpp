@@ -122,7 +122,7 @@ void ConnectionPageState::dismissUpdatePrompt()
     if (_viewModel) {
         _viewModel->dismissUpdatePrompt(true);
     }
-    // The tutorial offer follows here once the tutorial exists.
+    offerTutorial();
 }
 
 void ConnectionPageState::runUpdatePromptAction()
@@ -145,7 +145,14 @@ bool ConnectionPageState::handleBack()
         dismissUpdatePrompt();
         return true;
     }
-    return cancelCvLearnOnBack();
+    if (cancelCvLearnOnBack()) {
+        return true;
+    }
+    if (_lesson) {
+        _startSwitchLesson(std::nullopt);
+        return true;
+    }
+    return false;
 }
 
 // --- Manual release check ---

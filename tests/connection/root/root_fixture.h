@@ -7,6 +7,7 @@
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"
 #include "screens/connection/connection_page_state.h"
+#include "support/app/control_tutorial_seen.h"
 #include "support/fake_ble_central.h"
 #include "support/gl_driver_pin.h"
 #include "support/manual_clock.h"
@@ -136,6 +137,7 @@ protected:
         return path;
     }
 
+    ControlTutorialSeen tutorialSeen;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<MockDevice> bleModule = std::make_shared<MockDevice>(clock);
     std::shared_ptr<FakeBleCentral> central = std::make_shared<FakeBleCentral>(clock, bleModule);

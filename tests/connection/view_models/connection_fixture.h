@@ -7,6 +7,7 @@
 #include "connection/simulated_module/mock_device.h"
 #include "connection/simulated_module/mock_transport.h"
 #include "connection/view_models/connection_view_model.h"
+#include "support/app/control_tutorial_seen.h"
 #include "support/fault_transport.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
@@ -202,6 +203,7 @@ protected:
             "Connection lost. Reconnect and reload to confirm changes and save status.");
     }
 
+    ControlTutorialSeen tutorialSeen;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<MockDevice> device = std::make_shared<MockDevice>(clock);
     std::shared_ptr<FaultTransport> fault;

@@ -6,6 +6,7 @@
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"
 
+#include "support/app/control_tutorial_seen.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
@@ -98,6 +99,7 @@ protected:
         QTest::qWait(1500);
     }
 
+    ControlTutorialSeen tutorialSeen;
     QQmlEngine engine;
     std::unique_ptr<VeskApplication> app;
 };

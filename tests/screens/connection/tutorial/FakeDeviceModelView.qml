@@ -1,0 +1,28 @@
+import QtQuick
+
+// Stands in the page's 3D module view slot: takes the same tutorial inputs, records every value
+// it is given, and taps a control when the test asks.
+Rectangle {
+    id: root
+    objectName: "fakeDeviceModelView"
+
+    property int tutorialDemo: -1
+    property var lessonControls: []
+    // Every value given, in order, starting with the first.
+    property var demos: [tutorialDemo]
+    property var controlPairs: [lessonControls]
+
+    signal inspectControl(int control)
+    signal loaded()
+
+    function tap(control: int) {
+        root.inspectControl(control);
+    }
+
+    anchors.fill: parent
+    color: "#9fb3c1"
+    onTutorialDemoChanged: demos = demos.concat([tutorialDemo])
+    onLessonControlsChanged: controlPairs = controlPairs.concat([lessonControls])
+    // After the page's slot has connected to it.
+    Component.onCompleted: Qt.callLater(() => root.loaded())
+}
