@@ -285,8 +285,15 @@ Rectangle {
                 Loader {
                     id: content
                     anchors.fill: parent
-                    sourceComponent: [null, focusMarker, instructionBubble, arrow, null,
-                                      learnMarker, null][overlay.kind] ?? null
+                    sourceComponent: {
+                        switch (overlay.kind) {
+                        case 1: return focusMarker;
+                        case 2: return instructionBubble;
+                        case 3: return arrow;
+                        case 5: return learnMarker;
+                        default: return null;
+                        }
+                    }
                 }
 
                 Component {

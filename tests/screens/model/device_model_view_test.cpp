@@ -135,6 +135,7 @@ protected:
                                               Q_ARG(QVariant, at.x()), Q_ARG(QVariant, at.y())));
         return hit.value<QVector3D>();
     }
+    QString shotName(const std::string& name) const { return shotName(name.c_str()); }
     QString shotName(const char* name) const
     {
         return QStringLiteral("model-%1-%2").arg(QLatin1String(name)).arg(GetParam());
@@ -197,6 +198,86 @@ TEST_P(ScaledModelViewTest, TheOverviewHoldsTheModelAndARightwardDragMovesThePan
     send(QEvent::MouseButtonRelease, start + QPoint(64, 0), Qt::LeftButton, Qt::NoButton);
     fixture.render();
     EXPECT_GT(state->projectControl(port).x(), before + 5);
+}
+
+TEST_P(ScaledModelViewTest, AClickAtAControlsCentreReachesItAndPicksItsPart)
+{
+    QQuickItem* area = fixture.findInWindow(QStringLiteral("modelArea"));
+    ASSERT_NE(area, nullptr);
+    QSignalSpy inspected(view, SIGNAL(inspectControl(int)));
+    for (const bool overview : {true, false}) {
+        for (int index = 0; index < panelControlCount; ++index) {
+            const PanelControl control = *panelControlAt(index);
+            SCOPED_TRACE(std::string(overview ? "overview: " : "framed: ") +
+                         panelControlName(control));
+            if (overview) {
+                state->flyTo(state->frameOverview(), std::nullopt);
+            } else {
+                state->flyTo(state->frameControl(control), control);
+            }
+            fixture.render();
+            const QRectF rect = state->controlRect(index);
+            ASSERT_FALSE(rect.isEmpty());
+            const QPoint at = area->mapToScene(rect.center()).toPoint();
+            EXPECT_LT((pickAt(view3d->mapFromScene(at)) - state->sceneCentre(index)).length(), 1e-3)
+                << "the renderer has the control's part there";
+            inspected.clear();
+            QTest::mouseClick(&fixture.window(), Qt::LeftButton, {}, at);
+            ASSERT_EQ(inspected.count(), 1);
+            EXPECT_EQ(inspected.at(0).at(0).toInt(), index);
+            EXPECT_EQ(*state->pose(), state->frameControl(control)) << "and the camera frames it";
+            QTest::qWait(400); // no double tap with the next click
+        }
+    }
+}
+
+TEST_P(ScaledModelViewTest, AFocusMarkerGlowsOnItsRenderedControl)
+{
+    QQuickItem* overlays = fixture.findInWindow(QStringLiteral("modelOverlays"));
+    ASSERT_NE(overlays, nullptr);
+    for (const PanelControl control : {PanelControl::port3, PanelControl::func}) {
+        SCOPED_TRACE(panelControlName(control));
+        const int index = static_cast<int>(control);
+        state->flyTo(state->frameControl(control), control);
+        fixture.render();
+        QQuickItem* marker = fixture.findInWindow(QStringLiteral("model-marker-") +
+                                                  QLatin1String(panelControlName(control)));
+        ASSERT_NE(marker, nullptr);
+        ASSERT_TRUE(marker->isVisible());
+        const QPointF drawn = view3d->mapToScene(mapped(state->sceneCentre(index)));
+        const QRectF markerRect = marker->mapRectToScene(marker->boundingRect());
+        EXPECT_NEAR(markerRect.center().x(), drawn.x(), 1.0);
+        EXPECT_NEAR(markerRect.center().y(), drawn.y(), 1.0);
+
+        const QImage marked = fixture.render();
+        fixture.saveShot(shotName((std::string("marker-") + panelControlName(control)).c_str()));
+        overlays->setVisible(false);
+        const QImage bare = fixture.render();
+        overlays->setVisible(true);
+        const auto difference = [&](QPointF p) {
+            const QColor a = test::pixelAt(marked, int(p.x()), int(p.y()));
+            const QColor b = test::pixelAt(bare, int(p.x()), int(p.y()));
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        // How much bluer the glow makes the strongest pixel a few pixels inside an edge.
+        const auto glow = [&](QPointF edge, QPointF inwards) {
+            int best = 0;
+            for (int step = 1; step <= 6; ++step) {
+                const QPointF p = edge + inwards * step;
+                const QColor a = test::pixelAt(marked, int(p.x()), int(p.y()));
+                const QColor b = test::pixelAt(bare, int(p.x()), int(p.y()));
+                best = std::max(best, (a.blue() - a.red()) - (b.blue() - b.red()));
+            }
+            return best;
+        };
+        // The glow rings the control's edge; its middle shows the control itself.
+        const QPointF centre = markerRect.center();
+        EXPECT_GT(glow({markerRect.left(), centre.y()}, {1, 0}), 20);
+        EXPECT_GT(glow({markerRect.right(), centre.y()}, {-1, 0}), 20);
+        EXPECT_GT(glow({centre.x(), markerRect.bottom()}, {0, -1}), 20);
+        EXPECT_LT(difference(markerRect.center()), 12);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ScaledModelViewTest, ::testing::Values(1.0, 1.4));
