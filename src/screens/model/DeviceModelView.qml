@@ -247,105 +247,21 @@ Rectangle {
 
         Repeater {
             model: viewState.overlays
-            delegate: Item {
-                id: overlay
-                required property string key
-                required property int kind
-                required property real itemX
-                required property real itemY
-                required property real itemWidth
-                required property real itemHeight
-                required property string text
-                required property string accessibleName
-                required property int control
-                required property var points
-                required property int value
-                required property bool active
-
-                // OverlayKind in its C++ order.
-                readonly property bool isInstruction: kind === 2
-                // The bubble sizes itself within its slot and sits on the slot's line by its
-                // CalloutPlacement (left, right, above, below).
-                readonly property real contentWidth: isInstruction && content.item
-                                                     ? Math.min(content.item.implicitWidth, itemWidth)
-                                                     : itemWidth
-                readonly property real contentHeight: isInstruction && content.item
-                                                      ? content.item.implicitHeight : itemHeight
-
-                objectName: key
-                x: !isInstruction ? itemX
-                                  : value === 0 ? itemX + itemWidth - contentWidth
-                                  : value === 1 ? itemX : itemX + (itemWidth - contentWidth) / 2
-                y: !isInstruction ? itemY
-                                  : value === 2 ? itemY - contentHeight
-                                  : value === 3 ? itemY : itemY - contentHeight / 2
-                width: contentWidth
-                height: contentHeight
-
-                Loader {
-                    id: content
-                    anchors.fill: parent
-                    sourceComponent: {
-                        switch (overlay.kind) {
-                        case 1: return focusMarker;
-                        case 2: return instructionBubble;
-                        case 3: return arrow;
-                        case 5: return learnMarker;
-                        default: return null;
-                        }
-                    }
-                }
-
-                Component {
-                    id: focusMarker
-                    PortGlow {
-                        color: Theme.primary
-                    }
-                }
-
-                Component {
-                    id: instructionBubble
-                    Rectangle {
-                        implicitWidth: instruction.implicitWidth + 8
-                        implicitHeight: instruction.implicitHeight + 8
-                        color: Qt.rgba(Theme.background.r, Theme.background.g,
-                                       Theme.background.b, 0.94)
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: overlay.accessibleName
-
-                        ThemeText {
-                            id: instruction
-                            objectName: "connection-model-instruction-text"
-                            x: 4
-                            y: 4
-                            width: Math.min(implicitWidth, overlay.itemWidth - 8)
-                            wrapMode: Text.WordWrap
-                            text: overlay.text
-                            textStyle: Theme.bodyMedium
-                            color: "#17689A"
-                        }
-                    }
-                }
-
-                Component {
-                    id: arrow
-                    MaterialIcon {
-                        // ArrowDirection left, right, up, down; up is down turned over.
-                        name: overlay.value === 0 ? "arrow_back"
-                                                  : overlay.value === 1 ? "arrow_forward"
-                                                                        : "arrow_downward"
-                        rotation: overlay.value === 2 ? 180 : 0
-                        color: "#17689A"
-                    }
-                }
-
-                Component {
-                    id: learnMarker
-                    PortGlow {
-                        color: "#2186BF"
-                        opacity: viewState.jackOpacity
-                    }
-                }
+            delegate: ModelOverlay {
+                required property var model
+                key: model.key
+                kind: model.kind
+                itemX: model.itemX
+                itemY: model.itemY
+                itemWidth: model.itemWidth
+                itemHeight: model.itemHeight
+                text: model.text
+                accessibleName: model.accessibleName
+                control: model.control
+                points: model.points
+                value: model.value
+                active: model.active
+                jackOpacity: model.jackOpacity
             }
         }
     }
