@@ -232,9 +232,10 @@ TEST_F(ModelLifecycleTest, RetryLoadsAgainAndASecondRetryJoinsIt)
     QSignalSpy lifecycle(state.get(), &DeviceModelViewState::lifecycleChanged);
     state->retry();
     EXPECT_EQ(state->placeholderText(), QStringLiteral("Loading 3D model…"));
+    // The off-thread check may end before it is awaited, and the load then goes on at once.
+    const qsizetype afterFirstRetry = lifecycle.count();
     state->retry();
-    const qsizetype afterTwoRetries = lifecycle.count();
-    EXPECT_EQ(afterTwoRetries, 1) << "the second retry joins the first";
+    EXPECT_EQ(lifecycle.count(), afterFirstRetry) << "the second retry joins the first";
     ASSERT_TRUE(settle(*state));
     state->retry();
     state->reportLoaderStatus(1, {});
