@@ -147,17 +147,6 @@ Rectangle {
                 brightness: 0.55
             }
 
-            // A soft lamp above the front's upper left: under the orthographic camera every flat
-            // face reflects the same light everywhere, and a near lamp's falloff gives the panel
-            // and the nuts some shading.
-            PointLight {
-                position: Qt.vector3d(-1.6, 1.5, -0.9)
-                brightness: 2.2
-                constantFade: 1.0
-                linearFade: 0.0
-                quadraticFade: 0.6
-            }
-
             RuntimeLoader {
                 id: loader
                 objectName: "modelLoader"

@@ -227,7 +227,6 @@ TEST_P(ScaledModelViewTest, AClickAtAControlsCentreReachesItAndPicksItsPart)
             ASSERT_EQ(inspected.count(), 1);
             EXPECT_EQ(inspected.at(0).at(0).toInt(), index);
             EXPECT_EQ(*state->pose(), state->frameControl(control)) << "and the camera frames it";
-            QTest::qWait(400); // no double tap with the next click
         }
     }
 }
