@@ -39,45 +39,74 @@ Item {
     width: contentWidth
     height: contentHeight
 
+    // Each kind's drawing exists only on its own rows: rows come and go while the camera moves.
     // Focus markers in the accent colour; learn markers pulse in the highlight blue.
-    PortGlow {
-        objectName: "overlayGlow"
+    Loader {
+        id: glow
         anchors.fill: parent
-        visible: overlay.isMarker
-        color: overlay.kind === 1 ? Theme.primary : "#2186BF"
-        opacity: overlay.kind === 5 ? overlay.jackOpacity : 1
-    }
-
-    Rectangle {
-        id: bubble
-        anchors.fill: parent
-        visible: overlay.isInstruction
-        implicitWidth: instruction.implicitWidth + 8
-        implicitHeight: instruction.implicitHeight + 8
-        color: Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.94)
-        Accessible.role: Accessible.StaticText
-        Accessible.name: overlay.accessibleName
-        Accessible.ignored: !visible
-
-        ThemeText {
-            id: instruction
-            x: 4
-            y: 4
-            width: Math.min(implicitWidth, overlay.itemWidth - 8)
-            wrapMode: Text.WordWrap
-            text: overlay.isInstruction ? overlay.text : ""
-            textStyle: Theme.bodyMedium
-            color: "#17689A"
+        active: overlay.isMarker
+        sourceComponent: Component {
+            PortGlow {
+                objectName: "overlayGlow"
+            }
         }
     }
+    Binding {
+        target: glow.item
+        property: "color"
+        value: overlay.kind === 1 ? Theme.primary : "#2186BF"
+        when: glow.item !== null
+    }
+    Binding {
+        target: glow.item
+        property: "opacity"
+        value: overlay.kind === 5 ? overlay.jackOpacity : 1
+        when: glow.item !== null
+    }
 
-    MaterialIcon {
+    Loader {
+        id: bubble
         anchors.fill: parent
-        visible: overlay.kind === 3
-        // ArrowDirection left, right, up, down; up is down turned over.
-        name: overlay.value === 0 ? "arrow_back"
-                                  : overlay.value === 1 ? "arrow_forward" : "arrow_downward"
-        rotation: overlay.value === 2 ? 180 : 0
-        color: "#17689A"
+        active: overlay.isInstruction
+        sourceComponent: Component {
+            InstructionBubble {}
+        }
+    }
+    Binding {
+        target: bubble.item
+        property: "text"
+        value: overlay.text
+        when: bubble.item !== null
+    }
+    Binding {
+        target: bubble.item
+        property: "maximumWidth"
+        value: overlay.itemWidth
+        when: bubble.item !== null
+    }
+
+    Loader {
+        id: arrow
+        anchors.fill: parent
+        active: overlay.kind === 3
+        sourceComponent: Component {
+            MaterialIcon {
+                color: "#17689A"
+            }
+        }
+    }
+    // ArrowDirection left, right, up, down; up is down turned over.
+    Binding {
+        target: arrow.item
+        property: "name"
+        value: overlay.value === 0 ? "arrow_back"
+                                   : overlay.value === 1 ? "arrow_forward" : "arrow_downward"
+        when: arrow.item !== null
+    }
+    Binding {
+        target: arrow.item
+        property: "rotation"
+        value: overlay.value === 2 ? 180 : 0
+        when: arrow.item !== null
     }
 }
