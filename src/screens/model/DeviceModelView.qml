@@ -60,6 +60,11 @@ Rectangle {
         overviewRequest: root.overviewRequest
         transitionDuration: root.transitionDuration
         viewportSize: Qt.size(view3d.width, view3d.height)
+        areaSize: Qt.size(modelArea.width, modelArea.height)
+        hintText: root.hintText
+        awaitingButtonPress: root.awaitingButtonPress
+        midiMonitorPresent: root.midiMonitor !== null && root.midiMonitor !== undefined
+        horizontalSlack: Math.max(0, (root.width - modelArea.width) / 2)
         onInspectControl: (control) => root.inspectControl(control)
         onLoaded: root.loaded()
         onLoadFailed: root.loadFailed()
@@ -82,9 +87,13 @@ Rectangle {
         }
     }
 
+    // Taps on the model go to its hit test, the rest of the view returns to the overview.
     TapHandler {
-        enabled: viewState.resetEnabled
-        onTapped: viewState.tap()
+        enabled: viewState.tapsEnabled
+        onTapped: (eventPoint) => {
+            const p = modelArea.mapFromItem(root, eventPoint.position);
+            viewState.tapAt(p.x, p.y, modelArea.contains(p));
+        }
     }
 
     Item {
@@ -222,6 +231,41 @@ Rectangle {
             }
         }
     }
+
+    // ---- Overlays over the model, in the plan's stacking order. Nothing here takes pointers.
+    // Outside showcase they stay within the model area; in showcase the callout may use the
+    // free space beside it.
+    Item {
+        id: overlayLayer
+        objectName: "modelOverlays"
+        x: modelArea.x
+        y: modelArea.y
+        width: modelArea.width
+        height: modelArea.height
+        clip: !root.showcase
+        visible: viewState.sceneShown
+
+        Repeater {
+            model: viewState.overlays
+            delegate: ModelOverlay {
+                required property var model
+                key: model.key
+                kind: model.kind
+                itemX: model.itemX
+                itemY: model.itemY
+                itemWidth: model.itemWidth
+                itemHeight: model.itemHeight
+                text: model.text
+                accessibleName: model.accessibleName
+                control: model.control
+                points: model.points
+                value: model.value
+                active: model.active
+                jackOpacity: model.jackOpacity
+            }
+        }
+    }
+    // ---- end of overlays
 
     Rectangle {
         objectName: "modelHintStrip"

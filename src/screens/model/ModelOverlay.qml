@@ -1,0 +1,112 @@
+import QtQuick
+import Vesk
+
+// One item of the 3D module view's overlay plan (a row of DeviceModelViewState.overlays),
+// placed over the model area and drawn by its kind. It takes no pointer input.
+Item {
+    id: overlay
+
+    property string key
+    property int kind: -1
+    property real itemX
+    property real itemY
+    property real itemWidth
+    property real itemHeight
+    property string text
+    property string accessibleName
+    property int control: -1
+    property var points: []
+    property int value: -1
+    property bool active
+    property real jackOpacity: 1
+
+    // OverlayKind in its C++ order.
+    readonly property bool isMarker: kind === 1 || kind === 5
+    readonly property bool isInstruction: kind === 2
+    // The bubble sizes itself within its slot and sits on the slot's line by its
+    // CalloutPlacement (left, right, above, below).
+    readonly property real contentWidth: isInstruction ? Math.min(bubble.implicitWidth, itemWidth)
+                                                       : itemWidth
+    readonly property real contentHeight: isInstruction ? bubble.implicitHeight : itemHeight
+
+    objectName: key
+    x: !isInstruction ? itemX
+                      : value === 0 ? itemX + itemWidth - contentWidth
+                      : value === 1 ? itemX : itemX + (itemWidth - contentWidth) / 2
+    y: !isInstruction ? itemY
+                      : value === 2 ? itemY - contentHeight
+                      : value === 3 ? itemY : itemY - contentHeight / 2
+    width: contentWidth
+    height: contentHeight
+
+    // Each kind's drawing exists only on its own rows: rows come and go while the camera moves.
+    // Focus markers in the accent colour; learn markers pulse in the highlight blue.
+    Loader {
+        id: glow
+        anchors.fill: parent
+        active: overlay.isMarker
+        sourceComponent: Component {
+            PortGlow {
+                objectName: "overlayGlow"
+            }
+        }
+    }
+    Binding {
+        target: glow.item
+        property: "color"
+        value: overlay.kind === 1 ? Theme.primary : "#2186BF"
+        when: glow.item !== null
+    }
+    Binding {
+        target: glow.item
+        property: "opacity"
+        value: overlay.kind === 5 ? overlay.jackOpacity : 1
+        when: glow.item !== null
+    }
+
+    Loader {
+        id: bubble
+        anchors.fill: parent
+        active: overlay.isInstruction
+        sourceComponent: Component {
+            InstructionBubble {}
+        }
+    }
+    Binding {
+        target: bubble.item
+        property: "text"
+        value: overlay.text
+        when: bubble.item !== null
+    }
+    Binding {
+        target: bubble.item
+        property: "maximumWidth"
+        value: overlay.itemWidth
+        when: bubble.item !== null
+    }
+
+    Loader {
+        id: arrow
+        anchors.fill: parent
+        active: overlay.kind === 3
+        sourceComponent: Component {
+            MaterialIcon {
+                color: "#17689A"
+            }
+        }
+    }
+    // ArrowDirection left, right, up, down; up is down turned over.
+    Binding {
+        target: arrow.item
+        property: "name"
+        value: overlay.value === 0 ? "arrow_back"
+                                   : overlay.value === 1 ? "arrow_forward" : "arrow_downward"
+        when: arrow.item !== null
+    }
+    Binding {
+        target: arrow.item
+        property: "rotation"
+        value: overlay.value === 2 ? 180 : 0
+        when: arrow.item !== null
+    }
+}
