@@ -45,7 +45,9 @@ set(VESK_ICON_FILES
     "help_outline=outlined/help_outline.svg"
     "settings=outlined/settings.svg"
     "arrow_forward=filled/arrow_forward.svg"
-    "arrow_downward=filled/arrow_downward.svg")
+    "arrow_downward=filled/arrow_downward.svg"
+    "lock=filled/lock.svg"
+    "wifi=filled/wifi.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

@@ -351,6 +351,7 @@ QString ConnectionPageState::optionKey(Option option) const
 void ConnectionPageState::_onConnectionChanged()
 {
     _closeStaleConfirmation();
+    _updateFlowDialogs();
     emit updatePromptChanged();
     emit textsChanged();
     _updateCvPanelLink();
@@ -541,7 +542,6 @@ void ConnectionPageState::closeSignalFlow()
 }
 
 void ConnectionPageState::savePreset() {}
-void ConnectionPageState::wifi() {}
 void ConnectionPageState::showTutorial() {}
 
 // --- Apps ---
