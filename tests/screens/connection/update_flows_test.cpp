@@ -574,6 +574,40 @@ TEST_F(WifiInstallTest, ModuleOnWifiFindsTheReleaseAndInstallsItBehindTheDialog)
     EXPECT_TRUE(aboveFooter());
 }
 
+TEST_F(WifiInstallTest, InstallDialogMidWriteScreenshots)
+{
+    for (const QSize size : {QSize(1000, 700), QSize(800, 560)}) {
+        SCOPED_TRACE(size.width());
+        infoReads = 0;
+        ASSERT_NO_FATAL_FAILURE(connectScripted());
+        QmlFixture fixture(size);
+        fixture.load(QStringLiteral("screens/connection/ConnectionPage.qml"),
+                     {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
+        ASSERT_NE(fixture.root(), nullptr);
+        auto* state = fixture.root()->property("pageState").value<ConnectionPageState*>();
+        records = {ota(OtaPhase::ready)};
+        state->installFirmwareOverWifi();
+        settle();
+        records = {ota(OtaPhase::writing, 1240), ota(OtaPhase::rebooting, 2480)};
+        state->answerConfirmation(true);
+        settle();
+        QQuickItem* dialog = fixture.findInWindow(QStringLiteral("install-dialog"));
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(fixture.findInWindow(QStringLiteral("install-dialog-text"))->property("text"),
+                  QStringLiteral("Writing firmware… 50%"));
+        EXPECT_DOUBLE_EQ(fixture.findInWindow(QStringLiteral("install-dialog-bar"))
+                             ->property("value")
+                             .toDouble(),
+                         0.5);
+        fixture.saveShot(
+            QStringLiteral("install-dialog-writing-%1x%2").arg(size.width()).arg(size.height()));
+        clock->advance(1000);
+        settle();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(vm->connected());
+    }
+}
+
 TEST_F(WifiInstallTest, ReleaseNotFoundOrSessionEndedAtTheLastQuestion)
 {
     // The module looks but finds nothing to install.

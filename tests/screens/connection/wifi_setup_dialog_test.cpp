@@ -451,3 +451,56 @@ TEST_F(WifiSetupDialogTest, DialogCardHidesThePasswordAndFollowsItsController)
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(WifiSetupDialogTest, ScreenshotsPickedManualAndUnsupported)
+{
+    for (const QSize size : {QSize(1000, 700), QSize(800, 560)}) {
+        const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(suffix.toStdString());
+        QmlFixture fixture(size);
+        fixture.load(QStringLiteral("screens/connection/ConnectionPage.qml"),
+                     {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
+        ASSERT_NE(fixture.root(), nullptr);
+        auto* state = fixture.root()->property("pageState").value<ConnectionPageState*>();
+        plans.clear();
+        connectDemo();
+        state->wifi();
+        settle();
+        WifiSetupDialogState* dialog = state->wifiSetupDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->pick(0);
+        dialog->setPassword(QStringLiteral("studio-pass"));
+        settle();
+        fixture.saveShot(QStringLiteral("wifi-setup-picked") + suffix);
+        dialog->toggleManual();
+        dialog->setSsid(QStringLiteral("Back Room"));
+        dialog->setPassword(QStringLiteral("short"));
+        dialog->submit();
+        settle();
+        EXPECT_FALSE(dialog->passwordError().isEmpty());
+        fixture.saveShot(QStringLiteral("wifi-setup-manual") + suffix);
+        dialog->cancel();
+        run(vm->disconnect());
+
+        FaultPlan unknown(Fault::moduleStatus, commandNumber(Command::wifiScanStart), 0, -1);
+        unknown.status = 2;
+        plans = {unknown};
+        connectDemo();
+        state->wifi();
+        settle();
+        ASSERT_NE(state->wifiSetupDialog(), nullptr);
+        EXPECT_TRUE(state->wifiSetupDialog()->scanUnsupported());
+        EXPECT_FALSE(fixture.findInWindow(QStringLiteral("wifi-manual-toggle"))->isVisible());
+        EXPECT_FALSE(fixture.findInWindow(QStringLiteral("wifi-rescan"))->isEnabled());
+        fixture.saveShot(QStringLiteral("wifi-setup-unsupported") + suffix);
+        state->wifiSetupDialog()->cancel();
+        run(vm->disconnect());
+        settle();
+    }
+}
+
+} // namespace
+} // namespace vesk::test
