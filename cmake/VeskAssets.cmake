@@ -50,7 +50,8 @@ set(VESK_ICON_FILES
     "arrow_downward=filled/arrow_downward.svg"
     "grid_view=filled/grid_view.svg"
     "wifi=filled/wifi.svg"
-    "remove=filled/remove.svg")
+    "remove=filled/remove.svg"
+    "lock=filled/lock.svg")
 
 function(vesk_add_third_party_assets target)
     set(_font_dir "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files")

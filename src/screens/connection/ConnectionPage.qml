@@ -481,7 +481,27 @@ Item {
         model: connectionState.presets.saveDialog
     }
 
+    Item {
+        objectName: "wifi-setup-layer"
+        anchors.fill: parent
+        visible: connectionState.wifiSetupDialog !== null
+
+        Repeater {
+            model: connectionState.wifiSetupDialog ? [connectionState.wifiSetupDialog] : []
+            delegate: WifiSetupDialog {
+                required property WifiSetupDialogState modelData
+                anchors.fill: parent
+                dialog: modelData
+            }
+        }
+    }
+
     ConfirmationDialog {
+        anchors.fill: parent
+        pageState: connectionState
+    }
+
+    InstallDialog {
         anchors.fill: parent
         pageState: connectionState
     }

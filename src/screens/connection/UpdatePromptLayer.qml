@@ -32,8 +32,6 @@ Item {
             },
             ActionButton {
                 objectName: "update-prompt-action"
-                // The firmware installs are started from the Device section.
-                visible: layer.prompt.kind === "application"
                 text: layer.prompt.actionText ?? ""
                 enabled: layer.prompt.actionEnabled === true
                 onClicked: layer.pageState.runUpdatePromptAction()

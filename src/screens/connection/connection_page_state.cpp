@@ -363,6 +363,7 @@ QString ConnectionPageState::optionKey(Option option) const
 void ConnectionPageState::_onConnectionChanged()
 {
     _closeStaleConfirmation();
+    _updateFlowDialogs();
     emit updatePromptChanged();
     emit textsChanged();
     _updateCvPanelLink();
@@ -576,7 +577,6 @@ void ConnectionPageState::savePreset()
 {
     _presets.save();
 }
-void ConnectionPageState::wifi() {}
 
 // --- Apps ---
 

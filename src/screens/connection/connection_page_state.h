@@ -18,6 +18,7 @@
 #include "screens/connection/panel_control.h"
 #include "screens/connection/presets_section.h"
 #include "screens/connection/status_snack_bar.h"
+#include "screens/connection/wifi_setup_dialog.h"
 #include "screens/cv/cv_calibration_page_state.h"
 #include "screens/cv/cv_learn_guide.h"
 #include "screens/cv/cv_panel_link.h"
@@ -112,6 +113,13 @@ class ConnectionPageState : public QObject {
     // The shared confirmation dialog: shown, title, message, cancelText, confirmText.
     Q_PROPERTY(QVariantMap confirmation READ confirmation NOTIFY confirmationChanged)
     Q_PROPERTY(bool releaseCheckBusy READ releaseCheckBusy NOTIFY flowsChanged)
+    Q_PROPERTY(bool usbFirmwareBusy READ usbFirmwareBusy NOTIFY flowsChanged)
+    // The Wi-Fi setup dialog while it is open, else null.
+    Q_PROPERTY(
+        vesk::WifiSetupDialogState* wifiSetupDialog READ wifiSetupDialog NOTIFY wifiSetupChanged)
+    // The full-screen "Installing firmware" dialog: shown, text, value (0..1; -1 draws an
+    // indeterminate bar).
+    Q_PROPERTY(QVariantMap installDialog READ installDialog NOTIFY installDialogChanged)
     // The update prompt to show: shown, kind ("application" or "firmware"), title, text,
     // dismissText, actionText, actionEnabled.
     Q_PROPERTY(QVariantMap updatePrompt READ updatePrompt NOTIFY updatePromptChanged)
@@ -287,6 +295,16 @@ public:
     Q_INVOKABLE void confirmUsbRole(qint64 role);
     Q_INVOKABLE void checkRelease();
     bool releaseCheckBusy() const { return _releaseCheckBusy; }
+    bool usbFirmwareBusy() const { return _usbFirmwareBusy; }
+
+    // --- Firmware installs and Wi-Fi setup (connection_page_updates.cpp) ---
+    WifiSetupDialogState* wifiSetupDialog() const { return _wifiDialog; }
+    QVariantMap installDialog() const;
+    bool installDialogShown() const { return _installDialogOpen; }
+    // The firmware prompt's action: the USB install over a USB connection, the Wi-Fi install
+    // otherwise. A second USB install while one runs does nothing.
+    void installFirmwareOverUsb();
+    void installFirmwareOverWifi();
 
     // --- Update prompt and back ---
     QVariantMap updatePrompt() const;
@@ -369,6 +387,8 @@ signals:
     void controlInspected(std::optional<vesk::PanelControl> control);
     void confirmationChanged();
     void flowsChanged();
+    void wifiSetupChanged();
+    void installDialogChanged();
     void updatePromptChanged();
     void tutorialChanged();
     void tutorialOpacityChanged();
@@ -394,6 +414,42 @@ private:
     bool _lessonShown() const { return _lesson.has_value(); }
     std::optional<Confirmation> _confirmation;
     bool _releaseCheckBusy = false;
+
+    // Shows the Wi-Fi setup dialog while the session is current; true after a saved network,
+    // told by the 4 s snack bar.
+    static QCoro::Task<bool> _wifiSetup(QPointer<ConnectionPageState> page,
+                                        QPointer<ConnectionViewModel> viewModel,
+                                        std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _wifiAction(QPointer<ConnectionPageState> page,
+                                         QPointer<ConnectionViewModel> viewModel,
+                                         std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _usbInstall(QPointer<ConnectionPageState> page,
+                                         QPointer<ConnectionViewModel> viewModel,
+                                         std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _usbInstallSteps(QPointer<ConnectionPageState> page,
+                                              QPointer<ConnectionViewModel> viewModel,
+                                              std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _wifiInstall(QPointer<ConnectionPageState> page,
+                                          QPointer<ConnectionViewModel> viewModel,
+                                          std::weak_ptr<DeviceSession> session);
+    static QCoro::Task<void> _wifiInstallSteps(QPointer<ConnectionPageState> page,
+                                               QPointer<ConnectionViewModel> viewModel,
+                                               std::weak_ptr<DeviceSession> session);
+    // Without an image it first asks; then shows the install dialog while the module installs.
+    static QCoro::Task<void> _runInstallDialog(QPointer<ConnectionPageState> page,
+                                               QPointer<ConnectionViewModel> viewModel,
+                                               std::weak_ptr<DeviceSession> session,
+                                               std::optional<QByteArray> image);
+    // Shows a flow's failure while its session is current.
+    void _flowFailed(const std::weak_ptr<DeviceSession>& session, std::exception_ptr failure);
+    // Run at every notification: a dialog of an ended session closes, the install dialog
+    // follows the progress.
+    void _updateFlowDialogs();
+    void _dropWifiDialog(WifiSetupDialogState* dialog);
+    QPointer<WifiSetupDialogState> _wifiDialog;
+    std::weak_ptr<DeviceSession> _wifiDialogSession;
+    bool _usbFirmwareBusy = false;
+    bool _installDialogOpen = false;
 
     // Opens the link; a failure shows `failureText`.
     bool _openLink(const QUrl& url, const QString& failureText);

@@ -1,10 +1,13 @@
 // The connection page's update and restart flows: the shared confirmation dialog, the manual
-// release check and the USB role change. Each notes the session it started with and, after
-// every wait, goes on only while that session is current and the page lives.
+// release check, the USB role change, the firmware installs over USB and Wi-Fi with their
+// progress dialog, and the Wi-Fi setup dialog. Each notes the session it started with and,
+// after every wait, goes on only while that session is current and the page lives.
 
 #include "connection/update/release_version.h"
+#include "connection/view_models/error_text.h"
 #include "platform/async/detached.h"
 #include "screens/connection/connection_page_state.h"
+#include "screens/connection/install_progress.h"
 
 #include <QVariantMap>
 
@@ -127,15 +130,32 @@ void ConnectionPageState::dismissUpdatePrompt()
 
 void ConnectionPageState::runUpdatePromptAction()
 {
-    if (updatePrompt().value(QStringLiteral("kind")) == QStringLiteral("application")) {
+    const QVariantMap prompt = updatePrompt();
+    if (prompt.value(QStringLiteral("kind")) == QStringLiteral("application")) {
         openDownloadPage();
+        return;
+    }
+    if (prompt.value(QStringLiteral("kind")) != QStringLiteral("firmware") ||
+        !prompt.value(QStringLiteral("actionEnabled")).toBool()) {
+        return;
+    }
+    if (_viewModel->connectionLabel() == QStringLiteral("USB")) {
+        installFirmwareOverUsb();
+    } else {
+        installFirmwareOverWifi();
     }
 }
 
 bool ConnectionPageState::handleBack()
 {
+    if (_installDialogOpen) {
+        return true; // the install runs to its end
+    }
     if (_confirmation) {
         return true; // answered by its buttons only
+    }
+    if (_wifiDialog) {
+        return _wifiDialog->back();
     }
     if (_presets.saveDialog()->isOpen()) {
         _presets.saveDialog()->cancel(); // refused while it saves
@@ -226,6 +246,300 @@ QCoro::Task<void> ConnectionPageState::_confirmUsbRole(QPointer<ConnectionPageSt
         co_return;
     }
     co_await viewModel->setUsbRole(role);
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+namespace {
+
+QString installMessage()
+{
+    return QStringLiteral("This operation will pause all inputs and outputs and restart the "
+                          "module. Do you want to continue?");
+}
+
+QString matchingFirmwareUnavailable()
+{
+    return QStringLiteral("Matching firmware unavailable.");
+}
+
+bool configDirty(const ConnectionViewModel& viewModel)
+{
+    const std::optional<DeviceSnapshot>& snapshot = viewModel.snapshot();
+    return snapshot && snapshot->config.dirty;
+}
+
+bool wifiOnline(const ConnectionViewModel& viewModel)
+{
+    const std::optional<DeviceSnapshot>& snapshot = viewModel.snapshot();
+    return snapshot && snapshot->linkStatus && snapshot->linkStatus->wifiOnline;
+}
+
+} // namespace
+
+void ConnectionPageState::_flowFailed(const std::weak_ptr<DeviceSession>& session,
+                                      std::exception_ptr failure)
+{
+    if (_sessionCurrent(session)) {
+        _snackBar.show(userErrorText(failure), true);
+    }
+}
+
+void ConnectionPageState::_updateFlowDialogs()
+{
+    if (_wifiDialog && !_sessionCurrent(_wifiDialogSession)) {
+        _wifiDialog->close(false);
+    }
+    if (_installDialogOpen) {
+        emit installDialogChanged();
+    }
+}
+
+// --- Wi-Fi setup ---
+
+void ConnectionPageState::wifi()
+{
+    // The clock menu closes here once it exists.
+    if (!_viewModel || !_viewModel->session()) {
+        return;
+    }
+    runDetached(_wifiAction(this, _viewModel, _viewModel->session()),
+                QStringLiteral("Wi-Fi setup"));
+}
+
+QCoro::Task<void> ConnectionPageState::_wifiAction(QPointer<ConnectionPageState> page,
+                                                   QPointer<ConnectionViewModel> viewModel,
+                                                   std::weak_ptr<DeviceSession> session)
+{
+    co_await _wifiSetup(page, viewModel, session);
+}
+
+QCoro::Task<bool> ConnectionPageState::_wifiSetup(QPointer<ConnectionPageState> page,
+                                                  QPointer<ConnectionViewModel> viewModel,
+                                                  std::weak_ptr<DeviceSession> session)
+{
+    if (!page || !viewModel || !page->_sessionCurrent(session)) {
+        co_return false;
+    }
+    if (page->_wifiDialog) {
+        page->_wifiDialog->close(false); // one at a time
+    }
+    auto* dialog = new WifiSetupDialogState(viewModel, page);
+    page->_wifiDialog = dialog;
+    page->_wifiDialogSession = session;
+    connect(dialog, &WifiSetupDialogState::closed, page,
+            [owner = page.data(), dialog] { owner->_dropWifiDialog(dialog); });
+    emit page->wifiSetupChanged();
+    dialog->scan();
+    const SharedCompletion<bool> result = dialog->result();
+    const bool saved = co_await result;
+    if (!page || !viewModel || !page->_sessionCurrent(session)) {
+        co_return false;
+    }
+    viewModel->cancelWifiScan();
+    if (!saved) {
+        co_return false;
+    }
+    page->_snackBar.show(QStringLiteral("Network saved. Connecting to Wi-Fi…"), false, false, 4000);
+    co_return true;
+}
+
+void ConnectionPageState::_dropWifiDialog(WifiSetupDialogState* dialog)
+{
+    if (_wifiDialog == dialog) {
+        _wifiDialog = nullptr;
+        emit wifiSetupChanged();
+    }
+    // Its own button may be the caller.
+    dialog->deleteLater();
+}
+
+// --- Install dialog ---
+
+QVariantMap ConnectionPageState::installDialog() const
+{
+    if (!_installDialogOpen || !_viewModel) {
+        return {{QStringLiteral("shown"), false}};
+    }
+    const InstallProgress progress =
+        installProgress(_viewModel->firmwareProgress(), _viewModel->otaStatus());
+    return {
+        {QStringLiteral("shown"), true},
+        {QStringLiteral("text"), progress.text},
+        {QStringLiteral("value"), progress.value.value_or(-1.0)},
+    };
+}
+
+QCoro::Task<void> ConnectionPageState::_runInstallDialog(QPointer<ConnectionPageState> page,
+                                                         QPointer<ConnectionViewModel> viewModel,
+                                                         std::weak_ptr<DeviceSession> session,
+                                                         std::optional<QByteArray> image)
+{
+    if (!image) {
+        const bool confirmed =
+            co_await page->confirm(QStringLiteral("Install firmware update?"), installMessage(),
+                                   QStringLiteral("Install update"));
+        if (!page || !confirmed) {
+            co_return;
+        }
+    }
+    if (!viewModel || !page->_sessionCurrent(session) || viewModel->busy() ||
+        !viewModel->connected() || configDirty(*viewModel)) {
+        co_return;
+    }
+    page->_installDialogOpen = true;
+    emit page->installDialogChanged();
+    std::optional<QString> version;
+    std::exception_ptr failure;
+    try {
+        version = co_await viewModel->installFirmware(true, std::move(image));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page) {
+        co_return;
+    }
+    page->_installDialogOpen = false;
+    emit page->installDialogChanged();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    // The module restarts at the end of an install, so these outlive the session on purpose.
+    if (version) {
+        page->_snackBar.show(
+            QStringLiteral("Module restarting. Reconnect to confirm firmware %1.").arg(*version),
+            true);
+    }
+    if (viewModel && viewModel->message()) {
+        page->_snackBar.show(*viewModel->message(), true);
+    }
+}
+
+// --- USB install ---
+
+void ConnectionPageState::installFirmwareOverUsb()
+{
+    if (_usbFirmwareBusy || !_viewModel || !_viewModel->session()) {
+        return;
+    }
+    runDetached(_usbInstall(this, _viewModel, _viewModel->session()),
+                QStringLiteral("USB firmware install"));
+}
+
+QCoro::Task<void> ConnectionPageState::_usbInstall(QPointer<ConnectionPageState> page,
+                                                   QPointer<ConnectionViewModel> viewModel,
+                                                   std::weak_ptr<DeviceSession> session)
+{
+    page->_usbFirmwareBusy = true;
+    emit page->flowsChanged();
+    std::exception_ptr failure;
+    try {
+        co_await _usbInstallSteps(page, viewModel, session);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page) {
+        co_return;
+    }
+    page->_usbFirmwareBusy = false;
+    emit page->flowsChanged();
+    if (failure) {
+        page->_flowFailed(session, failure);
+    }
+}
+
+QCoro::Task<void> ConnectionPageState::_usbInstallSteps(QPointer<ConnectionPageState> page,
+                                                        QPointer<ConnectionViewModel> viewModel,
+                                                        std::weak_ptr<DeviceSession> session)
+{
+    const std::optional<QString> offer = viewModel->pendingFirmwareOffer();
+    if (!offer) {
+        page->_snackBar.show(matchingFirmwareUnavailable(), true);
+        co_return;
+    }
+    const std::optional<DeviceSnapshot>& snapshot = viewModel->snapshot();
+    const QString firmware = snapshot ? snapshot->info.firmwareVersion : QString();
+    const bool confirmed =
+        co_await page->confirm(QStringLiteral("Install firmware %1?").arg(*offer), installMessage(),
+                               QStringLiteral("Install update"));
+    if (!page || !viewModel || !confirmed || !page->_sessionCurrent(session) || viewModel->busy() ||
+        configDirty(*viewModel)) {
+        co_return;
+    }
+    std::optional<QByteArray> image = co_await viewModel->findFirmware(firmware);
+    if (!page || !viewModel || !page->_sessionCurrent(session) || viewModel->busy() ||
+        configDirty(*viewModel)) {
+        co_return;
+    }
+    if (!image) {
+        page->_snackBar.show(matchingFirmwareUnavailable(), true);
+        co_return;
+    }
+    co_await _runInstallDialog(page, viewModel, session, std::move(image));
+}
+
+// --- Wi-Fi install ---
+
+void ConnectionPageState::installFirmwareOverWifi()
+{
+    if (!_viewModel || !_viewModel->session()) {
+        return;
+    }
+    runDetached(_wifiInstall(this, _viewModel, _viewModel->session()),
+                QStringLiteral("Wi-Fi firmware install"));
+}
+
+QCoro::Task<void> ConnectionPageState::_wifiInstall(QPointer<ConnectionPageState> page,
+                                                    QPointer<ConnectionViewModel> viewModel,
+                                                    std::weak_ptr<DeviceSession> session)
+{
+    try {
+        co_await _wifiInstallSteps(page, viewModel, session);
+    } catch (...) {
+        if (page) {
+            page->_flowFailed(session, std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<void> ConnectionPageState::_wifiInstallSteps(QPointer<ConnectionPageState> page,
+                                                         QPointer<ConnectionViewModel> viewModel,
+                                                         std::weak_ptr<DeviceSession> session)
+{
+    viewModel->dismissUpdatePrompt(false);
+    page->showSettingsSection(SettingsSection::device, SettingsAnchor::firmware);
+    if (!wifiOnline(*viewModel)) {
+        const bool saved = co_await _wifiSetup(page, viewModel, session);
+        if (!page || !viewModel || !saved || !page->_sessionCurrent(session)) {
+            co_return;
+        }
+        if (const std::optional<SharedCompletion<void>> waiter = viewModel->wifiConnectWaiter()) {
+            co_await *waiter;
+        }
+        if (!page || !viewModel || !page->_sessionCurrent(session)) {
+            co_return;
+        }
+        if (!wifiOnline(*viewModel)) {
+            page->_snackBar.show(QStringLiteral("Could not connect to Wi-Fi."), true);
+            co_return;
+        }
+    }
+    co_await viewModel->installFirmware(false);
+    if (!page || !viewModel || !page->_sessionCurrent(session)) {
+        co_return;
+    }
+    const std::optional<OtaStatus>& ota = viewModel->otaStatus();
+    const bool found = !viewModel->message() && ota && ota->phase == OtaPhase::ready &&
+                       ota->version == QString::fromUtf16(kAppRelease) && !configDirty(*viewModel);
+    if (found) {
+        co_await _runInstallDialog(page, viewModel, session, std::nullopt);
+        co_return;
+    }
+    page->_snackBar.show(
+        viewModel->message().value_or(QStringLiteral("Matching firmware unavailable. Try USB.")),
+        true);
 }
 
 } // namespace vesk

@@ -57,7 +57,10 @@ protected:
             environment.messenger =
                 InProcessMessenger::applicationSide(InProcessMessenger::shared());
             environment.visibility = std::move(visibility);
-            environment.httpClients = [this] {
+            environment.httpClients = [this]() -> std::shared_ptr<HttpClient> {
+                if (httpClient) {
+                    return httpClient();
+                }
                 return std::make_shared<CountingOfflineClient>(fetches);
             };
             return environment;
@@ -142,6 +145,8 @@ protected:
     std::shared_ptr<MockDevice> bleModule = std::make_shared<MockDevice>(clock);
     std::shared_ptr<FakeBleCentral> central = std::make_shared<FakeBleCentral>(clock, bleModule);
     int fetches = 0;
+    // When set (before SetUp), makes the update service's clients instead of the offline one.
+    std::function<std::shared_ptr<HttpClient>()> httpClient;
     QQmlEngine engine;
     std::unique_ptr<VeskApplication> app;
 };
