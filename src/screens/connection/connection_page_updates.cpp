@@ -301,7 +301,8 @@ void ConnectionPageState::_updateFlowDialogs()
 
 void ConnectionPageState::wifi()
 {
-    // The clock menu closes here once it exists.
+    // The menu's "Wi-Fi Settings" leads here: the dialog takes its place.
+    _clockMenu.closeMenu();
     if (!_viewModel || !_viewModel->session()) {
         return;
     }

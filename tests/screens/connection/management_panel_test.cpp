@@ -333,8 +333,13 @@ protected:
         fixture->load(QStringLiteral("screens/connection/ConnectionPage.qml"),
                       {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}});
         ASSERT_NE(fixture->root(), nullptr);
-        // The frame takes input once the model view has loaded or failed, on real time.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return page().startupDone(); }, 90'000))
+        // The frame takes input once the model view has loaded, which takes frames and real time.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                frames();
+                return page().startupDone();
+            },
+            90'000))
             << "the page never finished starting";
     }
     ConnectionPageState& page()
