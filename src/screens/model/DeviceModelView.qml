@@ -60,6 +60,11 @@ Rectangle {
         overviewRequest: root.overviewRequest
         transitionDuration: root.transitionDuration
         viewportSize: Qt.size(view3d.width, view3d.height)
+        areaSize: Qt.size(modelArea.width, modelArea.height)
+        hintText: root.hintText
+        awaitingButtonPress: root.awaitingButtonPress
+        midiMonitorPresent: root.midiMonitor !== null && root.midiMonitor !== undefined
+        horizontalSlack: Math.max(0, (root.width - modelArea.width) / 2)
         onInspectControl: (control) => root.inspectControl(control)
         onLoaded: root.loaded()
         onLoadFailed: root.loadFailed()
@@ -82,9 +87,13 @@ Rectangle {
         }
     }
 
+    // Taps on the model go to its hit test, the rest of the view returns to the overview.
     TapHandler {
-        enabled: viewState.resetEnabled
-        onTapped: viewState.tap()
+        enabled: viewState.tapsEnabled
+        onTapped: (eventPoint) => {
+            const p = modelArea.mapFromItem(root, eventPoint.position);
+            viewState.tapAt(p.x, p.y, modelArea.contains(p));
+        }
     }
 
     Item {
@@ -222,6 +231,118 @@ Rectangle {
             }
         }
     }
+
+    // ---- Overlays over the model, in the plan's stacking order. Nothing here takes pointers.
+    // Outside showcase they stay within the model area; in showcase the callout may use the
+    // free space beside it.
+    Item {
+        id: overlayLayer
+        objectName: "modelOverlays"
+        x: modelArea.x
+        y: modelArea.y
+        width: modelArea.width
+        height: modelArea.height
+        clip: !root.showcase
+        visible: viewState.sceneShown
+
+        Repeater {
+            model: viewState.overlays
+            delegate: Item {
+                id: overlay
+                required property string key
+                required property int kind
+                required property real itemX
+                required property real itemY
+                required property real itemWidth
+                required property real itemHeight
+                required property string text
+                required property string accessibleName
+                required property int control
+                required property var points
+                required property int value
+                required property bool active
+
+                // OverlayKind in its C++ order.
+                readonly property bool isInstruction: kind === 2
+                // The bubble sizes itself within its slot and sits on the slot's line by its
+                // CalloutPlacement (left, right, above, below).
+                readonly property real contentWidth: isInstruction && content.item
+                                                     ? Math.min(content.item.implicitWidth, itemWidth)
+                                                     : itemWidth
+                readonly property real contentHeight: isInstruction && content.item
+                                                      ? content.item.implicitHeight : itemHeight
+
+                objectName: key
+                x: !isInstruction ? itemX
+                                  : value === 0 ? itemX + itemWidth - contentWidth
+                                  : value === 1 ? itemX : itemX + (itemWidth - contentWidth) / 2
+                y: !isInstruction ? itemY
+                                  : value === 2 ? itemY - contentHeight
+                                  : value === 3 ? itemY : itemY - contentHeight / 2
+                width: contentWidth
+                height: contentHeight
+
+                Loader {
+                    id: content
+                    anchors.fill: parent
+                    sourceComponent: [null, focusMarker, instructionBubble, arrow, null,
+                                      learnMarker, null][overlay.kind] ?? null
+                }
+
+                Component {
+                    id: focusMarker
+                    PortGlow {
+                        color: Theme.primary
+                    }
+                }
+
+                Component {
+                    id: instructionBubble
+                    Rectangle {
+                        implicitWidth: instruction.implicitWidth + 8
+                        implicitHeight: instruction.implicitHeight + 8
+                        color: Qt.rgba(Theme.background.r, Theme.background.g,
+                                       Theme.background.b, 0.94)
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: overlay.accessibleName
+
+                        ThemeText {
+                            id: instruction
+                            objectName: "connection-model-instruction-text"
+                            x: 4
+                            y: 4
+                            width: Math.min(implicitWidth, overlay.itemWidth - 8)
+                            wrapMode: Text.WordWrap
+                            text: overlay.text
+                            textStyle: Theme.bodyMedium
+                            color: "#17689A"
+                        }
+                    }
+                }
+
+                Component {
+                    id: arrow
+                    MaterialIcon {
+                        // ArrowDirection left, right, up, down; up is down turned over.
+                        name: overlay.value === 0 ? "arrow_back"
+                                                  : overlay.value === 1 ? "arrow_forward"
+                                                                        : "arrow_downward"
+                        rotation: overlay.value === 2 ? 180 : 0
+                        color: "#17689A"
+                    }
+                }
+
+                Component {
+                    id: learnMarker
+                    PortGlow {
+                        color: "#2186BF"
+                        opacity: viewState.jackOpacity
+                    }
+                }
+            }
+        }
+    }
+    // ---- end of overlays
 
     Rectangle {
         objectName: "modelHintStrip"

@@ -140,11 +140,18 @@ double cubicBezierEasing(double x1, double y1, double x2, double y2, double t)
 }
 
 DeviceModelViewState::DeviceModelViewState(QObject* parent)
-    : QObject(parent), _assetsDirectory(modelAssetsDirectory())
+    : QObject(parent), _assetsDirectory(modelAssetsDirectory()),
+      _overlays(new OverlayPlanModel(this))
 {
     _reducedMotion = ReducedMotion::instance()->reduced();
     connect(ReducedMotion::instance(), &ReducedMotion::reducedChanged, this,
             [this] { setReducedMotion(ReducedMotion::instance()->reduced()); });
+    // Every change of pose, inputs or lifecycle may move, add or drop an overlay.
+    for (const auto signal :
+         {&DeviceModelViewState::cameraChanged, &DeviceModelViewState::inputsChanged,
+          &DeviceModelViewState::lifecycleChanged, &DeviceModelViewState::overlayInputsChanged}) {
+        connect(this, signal, this, &DeviceModelViewState::rebuildOverlays);
+    }
 }
 
 DeviceModelViewState::~DeviceModelViewState()
@@ -774,6 +781,8 @@ QVariantAnimation* DeviceModelViewState::jackPulseAnimation()
         _jackPulse->setEndValue(1.0);
         _jackPulse->setDuration(2 * jackPulseMs);
         _jackPulse->setLoopCount(-1);
+        connect(_jackPulse, &QVariantAnimation::valueChanged, this,
+                &DeviceModelViewState::jackOpacityChanged);
     }
     return _jackPulse;
 }
@@ -947,10 +956,153 @@ void DeviceModelViewState::reset()
 
 void DeviceModelViewState::tap()
 {
-    // Taps take the miss path until the panel hit test exists.
     if (resetEnabled()) {
         reset();
     }
+}
+
+bool DeviceModelViewState::tapsEnabled() const
+{
+    return sceneShown() && !_inputs.showcase;
+}
+
+void DeviceModelViewState::tapAt(double x, double y, bool onModel)
+{
+    // The model ignores pointers in showcase and while a learn of listed outputs runs; such a
+    // tap lands on the view behind it.
+    const bool learningListed = _inputs.learnOutputs && !_inputs.learnOutputs->empty();
+    if (onModel && tapsEnabled() && !learningListed) {
+        hitControl(QPointF(x, y));
+    } else {
+        tap();
+    }
+}
+
+void DeviceModelViewState::hitControl(QPointF point)
+{
+    const std::shared_ptr<const PanelProjection> panel = projection();
+    if (const auto demo = _inputs.tutorialDemo) {
+        if (*demo != ModelTutorialDemo::funcStart && *demo != ModelTutorialDemo::funcStop) {
+            return;
+        }
+        const PanelControl func[] = {PanelControl::func};
+        if (panel && panel->hitControl(point, func)) {
+            emit inspectControl(static_cast<int>(PanelControl::func));
+        }
+        return;
+    }
+    std::vector<PanelControl> candidates = _inputs.lessonControls;
+    if (candidates.empty()) {
+        const int first = _inputs.learnOutputs ? static_cast<int>(PanelControl::port1) : 0;
+        for (int index = first; index < panelControlCount; ++index) {
+            candidates.push_back(*panelControlAt(index));
+        }
+    }
+    const std::optional<PanelControl> hit =
+        panel ? panel->hitControl(point, candidates) : std::nullopt;
+    if (!_inputs.learnOutputs && _inputs.lessonControls.empty()) {
+        if (hit) {
+            selectControl(*hit);
+        } else {
+            reset();
+        }
+    } else if (hit) {
+        emit inspectControl(static_cast<int>(*hit));
+    }
+}
+
+QRectF DeviceModelViewState::controlRect(int control)
+{
+    const std::optional<PanelControl> c = panelControlAt(control);
+    const std::shared_ptr<const PanelProjection> panel = projection();
+    if (!c || !panel) {
+        return {};
+    }
+    return panel->rectOf(*c).value_or(QRectF());
+}
+
+// ---- overlays ----
+
+void DeviceModelViewState::setHintText(const QString& text)
+{
+    if (text == _hintText) {
+        return;
+    }
+    _hintText = text;
+    emit overlayInputsChanged();
+}
+
+void DeviceModelViewState::setAwaitingButtonPress(bool awaiting)
+{
+    if (awaiting == _awaitingButtonPress) {
+        return;
+    }
+    _awaitingButtonPress = awaiting;
+    emit overlayInputsChanged();
+}
+
+void DeviceModelViewState::setMidiMonitorPresent(bool present)
+{
+    if (present == _midiMonitorPresent) {
+        return;
+    }
+    _midiMonitorPresent = present;
+    emit overlayInputsChanged();
+}
+
+void DeviceModelViewState::setHorizontalSlack(double slack)
+{
+    if (slack == _horizontalSlack) {
+        return;
+    }
+    _horizontalSlack = slack;
+    emit overlayInputsChanged();
+}
+
+void DeviceModelViewState::setAreaSize(QSizeF size)
+{
+    if (size == _areaSize) {
+        return;
+    }
+    _areaSize = size;
+    emit overlayInputsChanged();
+}
+
+double DeviceModelViewState::jackOpacity() const
+{
+    const double pulse = _jackPulse ? _jackPulse->currentValue().toDouble() : 1.0;
+    return 0.38 + 0.62 * pulse;
+}
+
+std::shared_ptr<const PanelProjection> DeviceModelViewState::projection()
+{
+    if (!sceneShown() || !_pose) {
+        return nullptr;
+    }
+    return _projector.panelProjectionFor(camera(), _areaSize, _inputs.showcase,
+                                         _inputs.hintControl.has_value());
+}
+
+const std::vector<OverlayItem>& DeviceModelViewState::overlayPlan() const
+{
+    return _overlays->items();
+}
+
+void DeviceModelViewState::rebuildOverlays()
+{
+    OverlayInputs in;
+    in.showcase = _inputs.showcase;
+    in.zoom = _pose ? _pose->zoom : 0;
+    in.learnOutputs = _inputs.learnOutputs;
+    in.lessonControls = _inputs.lessonControls;
+    in.focusedControl = _focusedControl;
+    in.hintText = _hintText;
+    in.tutorialDemo = _inputs.tutorialDemo;
+    in.awaitingButtonPress = _awaitingButtonPress;
+    in.midiMonitor = _midiMonitorPresent;
+    in.slack = _horizontalSlack;
+    const std::shared_ptr<const PanelProjection> panel = projection();
+    _overlays->setItems(vesk::overlayPlan(panel.get(), in));
 }
 
 void DeviceModelViewState::setZoom(double zoom)

@@ -5,6 +5,9 @@
 
 #include "screens/connection/panel_control.h"
 #include "screens/model/device_pose.h"
+#include "screens/model/overlay_plan.h"
+#include "screens/model/overlay_plan_model.h"
+#include "screens/model/panel_projection.h"
 #include "ui/model_tutorial_demo.h"
 
 #include <QObject>
@@ -18,6 +21,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +91,20 @@ class DeviceModelViewState : public QObject {
     // Lifecycle: the scene being shown enables them too.
     Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled NOTIFY lifecycleChanged)
     Q_PROPERTY(bool resetEnabled READ resetEnabled NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool tapsEnabled READ tapsEnabled NOTIFY lifecycleChanged)
+
+    // Overlays: inputs that only change what is drawn over the model, the model area's size in
+    // its own (logical) pixels, the plan and the learn markers' pulsing opacity.
+    Q_PROPERTY(QString hintText READ hintText WRITE setHintText NOTIFY overlayInputsChanged)
+    Q_PROPERTY(bool awaitingButtonPress READ awaitingButtonPress WRITE setAwaitingButtonPress NOTIFY
+                   overlayInputsChanged)
+    Q_PROPERTY(bool midiMonitorPresent READ midiMonitorPresent WRITE setMidiMonitorPresent NOTIFY
+                   overlayInputsChanged)
+    Q_PROPERTY(double horizontalSlack READ horizontalSlack WRITE setHorizontalSlack NOTIFY
+                   overlayInputsChanged)
+    Q_PROPERTY(QSizeF areaSize READ areaSize WRITE setAreaSize NOTIFY overlayInputsChanged)
+    Q_PROPERTY(vesk::OverlayPlanModel* overlays READ overlays CONSTANT)
+    Q_PROPERTY(double jackOpacity READ jackOpacity NOTIFY jackOpacityChanged)
 
 public:
     enum class Phase { idle, checking, loadingModel, warmingUp, ready, failed };
@@ -139,6 +157,25 @@ public:
     int focusedControl() const { return _focusedControl ? static_cast<int>(*_focusedControl) : -1; }
     bool gesturesEnabled() const;
     bool resetEnabled() const;
+    bool tapsEnabled() const;
+
+    QString hintText() const { return _hintText; }
+    void setHintText(const QString& text);
+    bool awaitingButtonPress() const { return _awaitingButtonPress; }
+    void setAwaitingButtonPress(bool awaiting);
+    bool midiMonitorPresent() const { return _midiMonitorPresent; }
+    void setMidiMonitorPresent(bool present);
+    double horizontalSlack() const { return _horizontalSlack; }
+    void setHorizontalSlack(double slack);
+    QSizeF areaSize() const { return _areaSize; }
+    void setAreaSize(QSizeF size);
+    OverlayPlanModel* overlays() const { return _overlays; }
+    double jackOpacity() const;
+
+    // The projection of the current pose over the model area, or none (no scene, panel turned
+    // away, showcase without a hint).
+    std::shared_ptr<const PanelProjection> projection();
+    const std::vector<OverlayItem>& overlayPlan() const;
 
     // The assets' folder; tests point it elsewhere.
     void setAssetsDirectory(const QString& directory) { _assetsDirectory = directory; }
@@ -163,7 +200,13 @@ public:
 
     // Camera requests from the page and gestures from the view.
     Q_INVOKABLE void focusOutput(int output);
+    // A tap off the model (the margins, the free space beside it).
     Q_INVOKABLE void tap();
+    // A tap at a point of the model area, in its logical pixels; `onModel` when it lies within
+    // the model area.
+    Q_INVOKABLE void tapAt(double x, double y, bool onModel);
+    // The control's rectangle in the model area's logical pixels, or an empty one.
+    Q_INVOKABLE QRectF controlRect(int control);
     Q_INVOKABLE void beginGesture(int pointCount);
     Q_INVOKABLE void dragBy(double dx, double dy);
     Q_INVOKABLE void pinchTo(double scale);
@@ -190,6 +233,9 @@ public:
     void selectControl(PanelControl control, bool notify = true);
     void flyTo(const DevicePose& pose, std::optional<PanelControl> control, int duration = 360,
                bool fullTurn = false);
+    // The tap rule on the model: the function button during its demos, else the nearest
+    // candidate control; a miss without lesson or learn goes back to the overview.
+    void hitControl(QPointF point);
 
 signals:
     void inputsChanged();
@@ -199,6 +245,8 @@ signals:
     void loaded();
     void loadFailed();
     void loaderReportDue();
+    void overlayInputsChanged();
+    void jackOpacityChanged();
 
 private:
     void scheduleInputs();
@@ -222,6 +270,7 @@ private:
     void setZoom(double zoom);
     void stopFlight();
     OrthographicCamera camera() const;
+    void rebuildOverlays();
 
     QVariantAnimation* flightAnimation();
     TurntableClock* turntableAnimation();
@@ -262,6 +311,14 @@ private:
     double _gestureStartZoom = 1.0;
     bool _dragged = false;
     bool _pinching = false;
+
+    QString _hintText;
+    bool _awaitingButtonPress = false;
+    bool _midiMonitorPresent = false;
+    double _horizontalSlack = 0;
+    QSizeF _areaSize;
+    PanelProjector _projector;
+    OverlayPlanModel* _overlays = nullptr;
 };
 
 // The cubic Bezier easing through (0, 0), (x1, y1), (x2, y2), (1, 1), exact at both ends.
