@@ -14,6 +14,8 @@ Rectangle {
     property real stageWidth: width
     property int transitionDuration: 760
     property var midiMonitor: null
+    // The CV calibration page covers this view: the activity badges stop polling.
+    property bool calibrationOpen: false
     property bool awaitingButtonPress: false
     property string hintText: ""
     property int hintControl: -1
@@ -288,6 +290,58 @@ Rectangle {
                     sourceComponent: [null, focusMarker, instructionBubble, arrow, null,
                                       learnMarker, null][overlay.kind] ?? null
                 }
+
+                // -- The tutorial light, the button spotlight and the activity badges. Their
+                // components read nothing from outside; the loader binds them.
+                Loader {
+                    id: demoContent
+                    sourceComponent: overlay.kind === 0 ? tutorialLight
+                                   : overlay.kind === 4 ? buttonSpotlight
+                                   : overlay.kind === 6 ? midiActivity : null
+                    onLoaded: {
+                        if (overlay.kind === 0) {
+                            // The light's square lies on the projected window corners, from
+                            // this item's origin.
+                            item.demo = Qt.binding(() => overlay.value);
+                            item.topLeft = Qt.binding(() => overlay.corner(0));
+                            item.topRight = Qt.binding(() => overlay.corner(1));
+                            item.bottomLeft = Qt.binding(() => overlay.corner(2));
+                            return;
+                        }
+                        item.width = Qt.binding(() => overlay.itemWidth);
+                        item.height = Qt.binding(() => overlay.itemHeight);
+                        if (overlay.kind === 4) {
+                            item.active = Qt.binding(() => overlay.active);
+                        } else {
+                            item.monitor = Qt.binding(() => root.midiMonitor);
+                            item.viewState = viewState;
+                            item.calibrationOpen = Qt.binding(() => root.calibrationOpen);
+                        }
+                    }
+                }
+                function corner(i) {
+                    return Qt.point(points[i].x - itemX, points[i].y - itemY);
+                }
+
+                Component {
+                    id: tutorialLight
+                    TutorialWifiLight {
+                        id: light
+                        objectName: "tutorial-wifi-light"
+                        transform: Matrix4x4 { matrix: light.placement }
+                    }
+                }
+
+                Component {
+                    id: buttonSpotlight
+                    ButtonSpotlight {}
+                }
+
+                Component {
+                    id: midiActivity
+                    MidiActivity {}
+                }
+                // -- end of the light, spotlight and badges
 
                 Component {
                     id: focusMarker

@@ -48,6 +48,11 @@ QMetaObject::Connection watchProperty(QObject* sender, const char* property, QOb
                             target->method(target->indexOfMethod(slot)));
 }
 
+ControlRects rectsOf(const PanelProjection& projection)
+{
+    return [&projection](PanelControl control) { return projection.rectOf(control); };
+}
+
 } // namespace
 
 std::optional<MidiPortBadge> midiPortBadge(const MidiPortEntry& entry, std::optional<QRectF> jack,
@@ -212,7 +217,10 @@ MidiActivityState::MidiActivityState(QObject* parent) : QObject(parent)
 MidiActivityState::~MidiActivityState()
 {
     QObject::disconnect(_scheduledFrame);
-    if (_projected && _monitor) {
+    for (const QMetaObject::Connection& connection : _viewConnections) {
+        QObject::disconnect(connection);
+    }
+    if (_projection && _monitor) {
         QMetaObject::invokeMethod(_monitor, "stopActivity");
     }
 }
@@ -226,19 +234,49 @@ void MidiActivityState::setMonitor(QObject* monitor)
     _monitor = monitor;
     watchMonitor();
     emit monitorChanged();
-    inputsChanged(old, _projected);
+    inputsChanged(old, projected());
     rebuildPorts();
     rebuildCv();
 }
 
-void MidiActivityState::setProjection(bool projected, QSizeF size, ControlRects rects,
-                                      std::optional<QPointF> wireless)
+void MidiActivityState::setViewState(DeviceModelViewState* state)
 {
-    const bool old = _projected;
-    _projected = projected;
-    _size = size;
-    _rects = projected ? std::move(rects) : ControlRects();
-    _wireless = projected ? wireless : std::nullopt;
+    if (state == _viewState) {
+        return;
+    }
+    for (const QMetaObject::Connection& connection : _viewConnections) {
+        QObject::disconnect(connection);
+    }
+    _viewConnections.clear();
+    _viewState = state;
+    if (state) {
+        // The projection follows the pose, the area's size and the lifecycle.
+        for (const auto signal :
+             {&DeviceModelViewState::cameraChanged, &DeviceModelViewState::inputsChanged,
+              &DeviceModelViewState::lifecycleChanged,
+              &DeviceModelViewState::overlayInputsChanged}) {
+            _viewConnections.push_back(
+                connect(state, signal, this, &MidiActivityState::followViewState));
+        }
+        _viewConnections.push_back(connect(state, &QObject::destroyed, this,
+                                           [this] { setProjection(nullptr); }));
+    }
+    emit viewStateChanged();
+    followViewState();
+}
+
+void MidiActivityState::followViewState()
+{
+    setProjection(_viewState ? _viewState->projection() : nullptr);
+}
+
+void MidiActivityState::setProjection(std::shared_ptr<const PanelProjection> projection)
+{
+    if (projection == _projection) {
+        return;
+    }
+    const bool old = projected();
+    _projection = std::move(projection);
     emit projectionChanged();
     inputsChanged(_monitor, old);
     rebuildPorts();
@@ -274,7 +312,7 @@ void MidiActivityState::dependenciesChanged()
     }
     _tickersEnabled = enabled;
     emit tickersEnabledChanged();
-    if (!_projected) {
+    if (!projected()) {
         return;
     }
     if (enabled) {
@@ -287,10 +325,10 @@ void MidiActivityState::dependenciesChanged()
 void MidiActivityState::inputsChanged(QObject* oldMonitor, bool oldProjected)
 {
     const bool monitorChanged = oldMonitor != _monitor;
-    if (oldProjected && (monitorChanged || !_projected) && oldMonitor) {
+    if (oldProjected && (monitorChanged || !projected()) && oldMonitor) {
         QMetaObject::invokeMethod(oldMonitor, "stopActivity");
     }
-    if (_tickersEnabled && _projected && (monitorChanged || !oldProjected)) {
+    if (_tickersEnabled && projected() && (monitorChanged || !oldProjected)) {
         scheduleStart();
     }
 }
@@ -315,7 +353,7 @@ void MidiActivityState::runScheduledStart()
     QObject::disconnect(_scheduledFrame);
     QObject* scheduled = _scheduledMonitor;
     _scheduledMonitor = nullptr;
-    if (scheduled && scheduled == _monitor && _tickersEnabled && _projected) {
+    if (scheduled && scheduled == _monitor && _tickersEnabled && projected()) {
         QMetaObject::invokeMethod(scheduled, "startActivity");
     }
 }
@@ -334,8 +372,9 @@ void MidiActivityState::rebuildPorts()
 {
     const int activity = _monitor ? _monitor->property("midiActivity").toInt() : 0;
     std::array<std::optional<MidiPortBadge>, 4> badges;
-    if (_projected) {
-        badges = midiPortBadges(activity, _rects, _wireless, _size);
+    if (_projection) {
+        badges = midiPortBadges(activity, rectsOf(*_projection), _projection->wireless(),
+                                _projection->size());
     }
     if (badges != _portBadges) {
         _portBadges = badges;
@@ -350,8 +389,8 @@ void MidiActivityState::rebuildCv()
     const std::uint32_t activity =
         _monitor ? static_cast<std::uint32_t>(_monitor->property("cvActivity").toLongLong()) : 0;
     std::array<std::optional<CvBadge>, 8> badges;
-    if (_projected) {
-        badges = cvBadges(activity, _rects, _size);
+    if (_projection) {
+        badges = cvBadges(activity, rectsOf(*_projection), _projection->size());
     }
     if (badges != _cvBadges) {
         _cvBadges = badges;

@@ -6,6 +6,8 @@
 #include "core/models/cv_assignment.h"
 #include "platform/window/window_visibility.h"
 #include "screens/connection/panel_control.h"
+#include "screens/model/device_model_view_state.h"
+#include "screens/model/panel_projection.h"
 
 #include <QObject>
 #include <QPointF>
@@ -19,7 +21,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QQuickWindow;
 
@@ -96,7 +100,9 @@ class MidiActivityState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* monitor READ monitor WRITE setMonitor NOTIFY monitorChanged)
-    // Whether the panel faces the camera; the rectangles come with it.
+    // The view whose current projection places the badges.
+    Q_PROPERTY(vesk::DeviceModelViewState* viewState READ viewState WRITE setViewState NOTIFY
+                   viewStateChanged)
     Q_PROPERTY(bool projected READ projected NOTIFY projectionChanged)
     Q_PROPERTY(bool calibrationOpen READ calibrationOpen WRITE setCalibrationOpen NOTIFY
                    calibrationOpenChanged)
@@ -113,10 +119,11 @@ public:
 
     QObject* monitor() const { return _monitor; }
     void setMonitor(QObject* monitor);
-    bool projected() const { return _projected; }
-    // A new projection (or none): the view size and the controls' rectangles in it.
-    void setProjection(bool projected, QSizeF size, ControlRects rects,
-                       std::optional<QPointF> wireless);
+    DeviceModelViewState* viewState() const { return _viewState; }
+    void setViewState(DeviceModelViewState* state);
+    bool projected() const { return _projection != nullptr; }
+    // A new projection, or none while the panel is not visible.
+    void setProjection(std::shared_ptr<const PanelProjection> projection);
     bool calibrationOpen() const { return _calibrationOpen; }
     void setCalibrationOpen(bool open);
     QQuickWindow* window() const { return _window; }
@@ -132,6 +139,7 @@ public:
 
 signals:
     void monitorChanged();
+    void viewStateChanged();
     void projectionChanged();
     void calibrationOpenChanged();
     void windowChanged();
@@ -144,6 +152,7 @@ private slots:
     void rebuildCv();
 
 private:
+    void followViewState();
     void dependenciesChanged();
     void inputsChanged(QObject* oldMonitor, bool oldProjected);
     void scheduleStart();
@@ -153,10 +162,9 @@ private:
     QPointer<QObject> _monitor;
     QMetaObject::Connection _midiChanged;
     QMetaObject::Connection _cvChanged;
-    bool _projected = false;
-    QSizeF _size;
-    ControlRects _rects;
-    std::optional<QPointF> _wireless;
+    QPointer<DeviceModelViewState> _viewState;
+    std::vector<QMetaObject::Connection> _viewConnections;
+    std::shared_ptr<const PanelProjection> _projection;
     bool _calibrationOpen = false;
     QPointer<QQuickWindow> _window;
     WindowVisibility _visibility;

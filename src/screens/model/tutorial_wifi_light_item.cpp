@@ -43,26 +43,6 @@ QImage tinted(const QImage& mask, QColor color, qreal opacity)
 
 } // namespace
 
-bool showsTutorialLight(std::optional<ModelTutorialDemo> demo)
-{
-    if (!demo) {
-        return false;
-    }
-    switch (*demo) {
-    case ModelTutorialDemo::discovery:
-    case ModelTutorialDemo::usbControl:
-    case ModelTutorialDemo::bleControl:
-    case ModelTutorialDemo::usbHost:
-    case ModelTutorialDemo::usbDevice:
-        return true;
-    case ModelTutorialDemo::usbPort:
-    case ModelTutorialDemo::funcStart:
-    case ModelTutorialDemo::funcStop:
-        return false;
-    }
-    return false;
-}
-
 QColor tutorialLightColor(std::optional<ModelTutorialDemo> demo, qreal phase, bool reducedMotion)
 {
     if (!demo) {

@@ -11,22 +11,14 @@
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QTransform>
-#include <QVector3D>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace vesk {
 
-// Three corners of the light window in model space: top-left, top-right and bottom-left as
-// seen from the front.
-inline constexpr QVector3D tutorialLightTopLeft{-0.2654286f, 0.8115252f, 0.1155055f};
-inline constexpr QVector3D tutorialLightTopRight{-0.2611221f, 0.8115251f, -0.0188021f};
-inline constexpr QVector3D tutorialLightBottomLeft{-0.2654285f, 0.6907793f, 0.1155055f};
 inline constexpr qreal tutorialLightSide = 100;
 
-// Whether a demo paints the light at all (the others frame a port or the button).
-bool showsTutorialLight(std::optional<ModelTutorialDemo> demo);
 QColor tutorialLightColor(std::optional<ModelTutorialDemo> demo, qreal phase, bool reducedMotion);
 qreal tutorialLightOpacity(std::optional<ModelTutorialDemo> demo, qreal phase, bool reducedMotion);
 // The map sending (0, 0), (100, 0) and (0, 100) to a, b and c.

@@ -61,17 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
         LightCase{"NoDemo", std::nullopt, 0, false, QColor(Qt::transparent), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TutorialLight, ShownOnlyForLightDemos)
-{
-    for (int i = 0; i < modelTutorialDemoCount; ++i) {
-        const Demo demo = *modelTutorialDemoAt(i);
-        const bool light =
-            demo != Demo::usbPort && demo != Demo::funcStart && demo != Demo::funcStop;
-        EXPECT_EQ(showsTutorialLight(demo), light) << i;
-    }
-    EXPECT_FALSE(showsTutorialLight(std::nullopt));
-}
-
 TEST(TutorialLight, TransformSendsTheSquareCornersToTheProjectedPoints)
 {
     // A mirrored, sheared placement: the determinant is negative and still exact.
