@@ -258,8 +258,8 @@ void MidiActivityState::setViewState(DeviceModelViewState* state)
             _viewConnections.push_back(
                 connect(state, signal, this, &MidiActivityState::followViewState));
         }
-        _viewConnections.push_back(connect(state, &QObject::destroyed, this,
-                                           [this] { setProjection(nullptr); }));
+        _viewConnections.push_back(
+            connect(state, &QObject::destroyed, this, [this] { setProjection(nullptr); }));
     }
     emit viewStateChanged();
     followViewState();

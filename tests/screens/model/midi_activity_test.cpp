@@ -1,8 +1,11 @@
 #include "screens/model/midi_activity.h"
 
+#include "fake_activity_monitor.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -274,6 +277,153 @@ TEST(CvBadges, LabelOnlyTheActiveJacks)
     }
     // A jack without a rectangle has no badge at all.
     EXPECT_FALSE(badges[5]);
+}
+
+// Polling follows what is on screen: a window shown, a projection present, the page uncovered.
+class MidiActivityPollingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(fixture.load(QStringLiteral("import QtQuick\nItem {}")), nullptr);
+        state = std::make_unique<MidiActivityState>();
+        state->setWindow(&fixture.window());
+        state->setMonitor(&monitor);
+    }
+    void TearDown() override { state.reset(); }
+
+    static std::shared_ptr<const PanelProjection> overview()
+    {
+        const ModelBounds bounds{{-0.28, -0.86, -0.17}, {0.28, 0.86, 0.17}};
+        return std::make_shared<PanelProjection>(
+            cameraForPose(frameOverview(bounds), bounds.radius()), QSizeF(380, 640));
+    }
+    // Lets the window draw one frame and the queued start run.
+    void nextFrame()
+    {
+        QSignalSpy swapped(&fixture.window(), &QQuickWindow::frameSwapped);
+        fixture.window().update();
+        ASSERT_TRUE(swapped.count() > 0 || swapped.wait(3000));
+        QCoreApplication::processEvents();
+    }
+
+    test::QmlFixture fixture{QSize(380, 640), test::QmlFixture::Rendering::hardware};
+    test::FakeActivityMonitor monitor;
+    std::unique_ptr<MidiActivityState> state;
+};
+
+TEST_F(MidiActivityPollingTest, StartsOneFrameAfterThePanelTurnsToTheCameraAndStopsWhenItTurnsAway)
+{
+    EXPECT_TRUE(state->tickersEnabled());
+    EXPECT_EQ(monitor.starts, 0);
+    state->setProjection(overview());
+    EXPECT_EQ(monitor.starts, 0) << "before the frame";
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 1);
+
+    // Another projection (the camera moved) keeps polling as it is.
+    state->setProjection(overview());
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 1);
+    EXPECT_EQ(monitor.stops, 0);
+
+    state->setProjection(nullptr);
+    EXPECT_EQ(monitor.stops, 1);
+    EXPECT_FALSE(monitor.running);
+
+    state->setProjection(overview());
+    EXPECT_EQ(monitor.starts, 1);
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 2);
+    EXPECT_TRUE(monitor.running);
+}
+
+TEST_F(MidiActivityPollingTest, AStartIsDroppedWhenThePanelTurnsAwayBeforeTheFrame)
+{
+    state->setProjection(overview());
+    state->setProjection(nullptr);
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 0);
+}
+
+TEST_F(MidiActivityPollingTest, TheCalibrationPageAndAHiddenWindowStopIt)
+{
+    state->setProjection(overview());
+    nextFrame();
+    ASSERT_EQ(monitor.starts, 1);
+
+    state->setCalibrationOpen(true);
+    EXPECT_FALSE(state->tickersEnabled());
+    EXPECT_EQ(monitor.stops, 1);
+    state->setCalibrationOpen(false);
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 2);
+
+    fixture.window().hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state->tickersEnabled());
+    EXPECT_EQ(monitor.stops, 2);
+    fixture.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture.window()));
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 3);
+    EXPECT_TRUE(monitor.running);
+
+    // Covered while turned away: nothing to stop, and nothing starts on return until it is
+    // uncovered.
+    state->setProjection(nullptr);
+    state->setCalibrationOpen(true);
+    state->setProjection(overview());
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 3);
+    EXPECT_EQ(monitor.stops, 3);
+}
+
+TEST_F(MidiActivityPollingTest, ANewMonitorTakesOverAndDisposingStops)
+{
+    state->setProjection(overview());
+    nextFrame();
+    test::FakeActivityMonitor next;
+    state->setMonitor(&next);
+    EXPECT_EQ(monitor.stops, 1);
+    nextFrame();
+    EXPECT_EQ(next.starts, 1);
+    EXPECT_EQ(monitor.starts, 1);
+
+    state.reset();
+    EXPECT_EQ(next.stops, 1);
+    EXPECT_EQ(monitor.stops, 1);
+}
+
+TEST_F(MidiActivityPollingTest, BadgesFollowTheMonitorsValues)
+{
+    state->setProjection(overview());
+    QSignalSpy ports(state.get(), &MidiActivityState::portBadgesChanged);
+    QSignalSpy cv(state.get(), &MidiActivityState::cvBadgesChanged);
+    monitor.setMidiActivity(0x0C);
+    EXPECT_EQ(ports.count(), 1);
+    EXPECT_EQ(cv.count(), 0) << "each layer rebuilds on its own value";
+    ASSERT_TRUE(state->portBadges()[1]);
+    EXPECT_TRUE(state->portBadges()[1]->inputActive);
+    EXPECT_TRUE(state->portBadges()[1]->outputActive);
+
+    // Output 8 at Clock and output 1 at Note: negative as the monitor's int.
+    monitor.setCvActivity(0xD0000001u);
+    EXPECT_EQ(ports.count(), 1);
+    ASSERT_TRUE(state->cvBadgesNow()[7]);
+    EXPECT_EQ(state->cvBadgesNow()[7]->label, QStringLiteral("Clock"));
+    EXPECT_EQ(state->cvBadgesNow()[0]->label, QStringLiteral("Note"));
+
+    // A nibble past the known events draws nothing and reads nothing past the table.
+    monitor.setCvActivity(0xF0000000u);
+    EXPECT_TRUE(state->cvBadgesNow()[7]->label.isEmpty());
+
+    state->setProjection(nullptr);
+    for (const auto& badge : state->cvBadgesNow()) {
+        EXPECT_FALSE(badge);
+    }
+    for (const auto& badge : state->portBadges()) {
+        EXPECT_FALSE(badge);
+    }
 }
 
 } // namespace
