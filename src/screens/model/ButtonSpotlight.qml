@@ -9,7 +9,7 @@ Item {
     property bool active: false
     readonly property alias spotlightState: spotlight
     // The layer while it is shown, else null.
-    readonly property QtObject layer: layerLoader.item
+    readonly property QtObject scrimLayer: layerLoader.item
 
     function follow() {
         if (layerLoader.item)

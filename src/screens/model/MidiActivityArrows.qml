@@ -8,7 +8,7 @@ Column {
 
     required property int index
     property ActivityFadeSlots fade: null
-    readonly property var data: fade && fade.slots[index] ? fade.slots[index] : ({})
+    readonly property var slotData: fade && fade.slots[index] ? fade.slots[index] : ({})
     readonly property bool isCurrent: fade !== null && index === fade.current
 
     opacity: isCurrent ? 1 : 0
@@ -19,33 +19,33 @@ Column {
     }
 
     Item {
-        visible: !!arrows.data.input
+        visible: !!arrows.slotData.input
         width: 32
         height: 28
         MaterialIcon {
-            objectName: arrows.isCurrent && arrows.data.input ? arrows.data.inputKey : ""
+            objectName: arrows.isCurrent && arrows.slotData.input ? arrows.slotData.inputKey : ""
             anchors.centerIn: parent
             width: 28
             height: 28
-            name: arrows.data.left ? "arrow_forward" : "arrow_back"
+            name: arrows.slotData.left ? "arrow_forward" : "arrow_back"
             color: Theme.primary
             Accessible.role: Accessible.Indicator
-            Accessible.name: arrows.data.inputName ?? ""
+            Accessible.name: arrows.slotData.inputName ?? ""
         }
     }
     Item {
-        visible: !!arrows.data.output
+        visible: !!arrows.slotData.output
         width: 32
         height: 28
         MaterialIcon {
-            objectName: arrows.isCurrent && arrows.data.output ? arrows.data.outputKey : ""
+            objectName: arrows.isCurrent && arrows.slotData.output ? arrows.slotData.outputKey : ""
             anchors.centerIn: parent
             width: 28
             height: 28
-            name: arrows.data.left ? "arrow_back" : "arrow_forward"
+            name: arrows.slotData.left ? "arrow_back" : "arrow_forward"
             color: "#276150"
             Accessible.role: Accessible.Indicator
-            Accessible.name: arrows.data.outputName ?? ""
+            Accessible.name: arrows.slotData.outputName ?? ""
         }
     }
 }

@@ -1,0 +1,207 @@
+// The tutorial light, the button spotlight and the activity badges drawn over the rendered
+// model. Every window here renders on the GPU path (see device_model_view_test.cpp).
+
+#include "fake_activity_monitor.h"
+#include "platform/motion/reduced_motion.h"
+#include "screens/model/button_spotlight.h"
+#include "screens/model/device_model_view_state.h"
+#include "screens/model/midi_activity.h"
+#include "screens/model/tutorial_wifi_light_item.h"
+#include "support/gl_driver_pin.h"
+#include "support/qml_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using test::QmlFixture;
+
+// The view in a stage of the given size at the window's top-left, with the renderer's pick.
+const char* const stagedView = R"(import QtQuick
+import Vesk
+Item {
+    id: root
+    property real stageWidth: 400
+    property real stageHeight: 600
+    readonly property alias view: view
+    function pickAt(view3d, x, y) {
+        const hit = view3d.pick(x, y);
+        return hit.objectHit ? hit.objectHit.position : Qt.vector3d(1e9, 1e9, 1e9);
+    }
+    DeviceModelView {
+        id: view
+        width: root.stageWidth
+        height: root.stageHeight
+        showcase: false
+    }
+}
+)";
+
+class ModelDemoOverlaysTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ReducedMotion::instance()->setReduced(false);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void load(QSizeF stage, const QVariantMap& inputs)
+    {
+        root = fixture.load(QString::fromUtf8(stagedView),
+                            {{QStringLiteral("stageWidth"), stage.width()},
+                             {QStringLiteral("stageHeight"), stage.height()}});
+        ASSERT_NE(root, nullptr);
+        view = root->property("view").value<QQuickItem*>();
+        ASSERT_NE(view, nullptr);
+        for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+            view->setProperty(it.key().toUtf8().constData(), it.value());
+        }
+        state = view->property("viewState").value<DeviceModelViewState*>();
+        view3d = fixture.findInWindow(QStringLiteral("modelView3D"));
+        ASSERT_NE(view3d, nullptr);
+        QSignalSpy loaded(view, SIGNAL(loaded()));
+        ASSERT_TRUE(loaded.wait(90000));
+        settle();
+    }
+    // Ends a running flight and lets the overlays follow.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        if (state->flight()->state() == QAbstractAnimation::Running) {
+            state->flight()->setCurrentTime(state->flight()->duration());
+        }
+        fixture.render();
+    }
+    QPointF mapped(ModelPoint p)
+    {
+        const ModelPoint s = toScene(p);
+        QVector3D point;
+        EXPECT_TRUE(QMetaObject::invokeMethod(
+            view3d, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, point),
+            Q_ARG(QVector3D, QVector3D(float(s.x), float(s.y), float(s.z)))));
+        return {point.x(), point.y()};
+    }
+    QVector3D pickAt(QPointF at)
+    {
+        QVariant hit;
+        EXPECT_TRUE(QMetaObject::invokeMethod(root, "pickAt", Q_RETURN_ARG(QVariant, hit),
+                                              Q_ARG(QVariant, QVariant::fromValue(view3d)),
+                                              Q_ARG(QVariant, at.x()), Q_ARG(QVariant, at.y())));
+        return hit.value<QVector3D>();
+    }
+    // A control's rectangle in window pixels.
+    QRectF controlRect(PanelControl control)
+    {
+        const QRectF rect = state->controlRect(static_cast<int>(control));
+        QQuickItem* area = fixture.findInWindow(QStringLiteral("modelArea"));
+        return area->mapRectToScene(rect);
+    }
+    QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); }
+    void nextFrame()
+    {
+        QSignalSpy swapped(&fixture.window(), &QQuickWindow::frameSwapped);
+        fixture.window().update();
+        ASSERT_TRUE(swapped.count() > 0 || swapped.wait(3000));
+        QCoreApplication::processEvents();
+    }
+
+    QmlFixture fixture{QSize(1000, 700), QmlFixture::Rendering::hardware};
+    QQuickItem* root = nullptr;
+    QQuickItem* view = nullptr;
+    QQuickItem* view3d = nullptr;
+    DeviceModelViewState* state = nullptr;
+};
+
+TEST_F(ModelDemoOverlaysTest, TheLightLiesOnTheRenderedWindowInEachDemo)
+{
+    load(QSizeF(1000, 700),
+         {{QStringLiteral("tutorialDemo"), static_cast<int>(ModelTutorialDemo::bleControl)}});
+    auto* light = qobject_cast<TutorialWifiLight*>(
+        fixture.findInWindow(QStringLiteral("tutorial-wifi-light")));
+    ASSERT_NE(light, nullptr);
+
+    // The square's corners land on the projected window corners, in the renderer's own
+    // projection: not mirrored, not shifted.
+    const std::pair<QPointF, ModelPoint> corners[] = {
+        {{0, 0}, lightWindowA}, {{100, 0}, lightWindowB}, {{0, 100}, lightWindowC}};
+    for (const auto& [square, model] : corners) {
+        const QPointF drawn = light->mapToItem(view3d, square);
+        const QPointF expected = mapped(model);
+        EXPECT_NEAR(drawn.x(), expected.x(), 1.0) << square.x() << "," << square.y();
+        EXPECT_NEAR(drawn.y(), expected.y(), 1.0) << square.x() << "," << square.y();
+    }
+    // Its middle is over the status light's part of the model, and drawn in the lesson's blue.
+    const QPointF middle = light->mapToItem(view3d, QPointF(50, 50));
+    EXPECT_LT((pickAt(middle) - state->sceneCentre(static_cast<int>(PanelControl::wifi))).length(),
+              1e-3);
+    const QImage frame = fixture.render();
+    const QPointF at = light->mapToScene(QPointF(50, 50));
+    const QColor lit = test::pixelAt(frame, qRound(at.x()), qRound(at.y()));
+    EXPECT_GT(lit.blue(), lit.red() + 80) << lit.name().toStdString();
+    fixture.saveShot(QStringLiteral("model-light-bleControl"));
+
+    // Each light demo at three phases.
+    for (ModelTutorialDemo demo : {ModelTutorialDemo::discovery, ModelTutorialDemo::usbControl,
+                                   ModelTutorialDemo::usbHost, ModelTutorialDemo::usbDevice}) {
+        view->setProperty("tutorialDemo", static_cast<int>(demo));
+        settle();
+        light = qobject_cast<TutorialWifiLight*>(
+            fixture.findInWindow(QStringLiteral("tutorial-wifi-light")));
+        ASSERT_NE(light, nullptr);
+        ASSERT_EQ(light->demo(), static_cast<int>(demo));
+        QVariantAnimation& phase = light->lightState()->animation();
+        // The steady colours have no phase to step through.
+        const bool steady = demo == ModelTutorialDemo::usbControl;
+        ASSERT_EQ(phase.state() == QAbstractAnimation::Running, !steady);
+        if (steady) {
+            fixture.saveShot(QStringLiteral("model-light-usbControl"));
+            continue;
+        }
+        for (double at : {0.1, 0.5, 0.9}) {
+            phase.setCurrentTime(int(at * phase.duration()));
+            fixture.saveShot(QStringLiteral("model-light-%1-%2")
+                                 .arg(modelTutorialDemoName(demo))
+                                 .arg(int(at * 100)));
+        }
+        if (demo == ModelTutorialDemo::usbHost) {
+            // Brightest halfway through the pulse, dark again at its end.
+            phase.setCurrentTime(500);
+            const QImage bright = fixture.render();
+            phase.setCurrentTime(1000);
+            const QImage dark = fixture.render();
+            const QPointF c = light->mapToScene(QPointF(50, 50));
+            const QColor b = test::pixelAt(bright, qRound(c.x()), qRound(c.y()));
+            const QColor d = test::pixelAt(dark, qRound(c.x()), qRound(c.y()));
+            EXPECT_GT(b.red() + b.green(), d.red() + d.green() + 150);
+        }
+    }
+
+    // With reduced motion the discovery light stands still in purple.
+    ReducedMotion::instance()->setReduced(true);
+    view->setProperty("tutorialDemo", static_cast<int>(ModelTutorialDemo::discovery));
+    settle();
+    light = qobject_cast<TutorialWifiLight*>(
+        fixture.findInWindow(QStringLiteral("tutorial-wifi-light")));
+    ASSERT_NE(light, nullptr);
+    EXPECT_FALSE(light->lightState()->running());
+    const QImage still = fixture.render();
+    const QPointF c = light->mapToScene(QPointF(50, 50));
+    const QColor purple = test::pixelAt(still, qRound(c.x()), qRound(c.y()));
+    EXPECT_GT(purple.blue(), purple.green() + 60) << purple.name().toStdString();
+    EXPECT_GT(purple.red(), purple.green() + 40) << purple.name().toStdString();
+    fixture.saveShot(QStringLiteral("model-light-discovery-reduced"));
+
+    // The demos that frame a port or the button paint no light.
+    view->setProperty("tutorialDemo", static_cast<int>(ModelTutorialDemo::funcStart));
+    settle();
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("tutorial-wifi-light")), nullptr);
+}
+
+} // namespace
+} // namespace vesk
