@@ -203,5 +203,59 @@ TEST_F(ModelDemoOverlaysTest, TheLightLiesOnTheRenderedWindowInEachDemo)
     EXPECT_EQ(fixture.findInWindow(QStringLiteral("tutorial-wifi-light")), nullptr);
 }
 
+TEST_F(ModelDemoOverlaysTest, TheSpotlightDimsAllButTheButtonWhileTheModuleWaits)
+{
+    load(QSizeF(560, 700), {{QStringLiteral("showcase"), true},
+                            {QStringLiteral("hintControl"), static_cast<int>(PanelControl::func)},
+                            {QStringLiteral("hintText"),
+                             QStringLiteral("When the module flashes green, press this button "
+                                            "once to connect.")}});
+    QQuickItem* anchor = fixture.findInWindow(QStringLiteral("ble-button-guide-anchor"));
+    ASSERT_NE(anchor, nullptr);
+    // At value 0 the anchor is only an empty box on the button.
+    EXPECT_EQ(sceneRect(anchor), controlRect(PanelControl::func));
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("ble-button-spotlight")), nullptr);
+    const QImage before = fixture.render();
+
+    auto* spotlight = anchor->findChild<ButtonSpotlightState*>();
+    ASSERT_NE(spotlight, nullptr);
+    view->setProperty("awaitingButtonPress", true);
+    QCoreApplication::processEvents();
+    QVariantAnimation* fade = spotlight->controller().animation();
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    fade->pause();
+    fade->setCurrentTime(140);
+    auto* scrim =
+        qobject_cast<QQuickItem*>(fixture.findInWindow(QStringLiteral("ble-button-spotlight")));
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_EQ(scrim->size(), QSizeF(fixture.window().size()));
+    const QImage half = fixture.render();
+    fixture.saveShot(QStringLiteral("model-spotlight-mid-fade"));
+    fade->setCurrentTime(280);
+    const QImage full = fixture.render();
+    fixture.saveShot(QStringLiteral("model-spotlight-full"));
+
+    // The hole is the button grown by 6 as a pill: the button's middle keeps its colour, the
+    // window's corner is dimmed by 54 % at full strength and by half of that mid-fade.
+    const QRectF func = controlRect(PanelControl::func);
+    EXPECT_EQ(scrim->property("hole").toRectF(), func.adjusted(-6, -6, 6, 6));
+    const QPoint middle = func.center().toPoint();
+    EXPECT_EQ(test::pixelAt(full, middle.x(), middle.y()),
+              test::pixelAt(before, middle.x(), middle.y()));
+    const int corner = test::pixelAt(before, 5, 5).lightness();
+    EXPECT_NEAR(test::pixelAt(full, 5, 5).lightness(), corner * 0.46, 4);
+    EXPECT_NEAR(test::pixelAt(half, 5, 5).lightness(), corner * 0.73, 4);
+
+    // Fading out removes the layer at the end.
+    view->setProperty("awaitingButtonPress", false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    fade->setCurrentTime(fade->duration());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(spotlight->layerShown());
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("ble-button-spotlight")), nullptr);
+}
+
 } // namespace
 } // namespace vesk
