@@ -251,6 +251,7 @@ Rectangle {
             model: viewState.overlays
             delegate: Item {
                 id: overlay
+                required property int index
                 required property string key
                 required property int kind
                 required property real itemX
@@ -316,6 +317,8 @@ Rectangle {
                             item.monitor = Qt.binding(() => root.midiMonitor);
                             item.viewState = viewState;
                             item.calibrationOpen = Qt.binding(() => root.calibrationOpen);
+                            // A row leaving the plan gets index -1 before its item goes.
+                            item.mounted = Qt.binding(() => overlay.index >= 0);
                         }
                     }
                 }

@@ -13,7 +13,15 @@ Item {
     property DeviceModelViewState viewState: null
     // Another screen covers the page: the badges cannot be seen, so nothing polls.
     property bool calibrationOpen: false
+    // False once the badges are taken off screen; they may be destroyed only later, and must
+    // not poll in between.
+    property bool mounted: true
     readonly property alias activityState: activity
+
+    onMountedChanged: {
+        if (!mounted)
+            activity.release();
+    }
 
     MidiActivityState {
         id: activity

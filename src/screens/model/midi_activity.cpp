@@ -216,17 +216,36 @@ MidiActivityState::MidiActivityState(QObject* parent) : QObject(parent)
 
 MidiActivityState::~MidiActivityState()
 {
+    release();
+}
+
+void MidiActivityState::release()
+{
+    if (_released) {
+        return;
+    }
+    _released = true;
     QObject::disconnect(_scheduledFrame);
+    _scheduledMonitor = nullptr;
     for (const QMetaObject::Connection& connection : _viewConnections) {
         QObject::disconnect(connection);
     }
+    _viewConnections.clear();
+    _visibility.disconnect(this);
     if (_projection && _monitor) {
         QMetaObject::invokeMethod(_monitor, "stopActivity");
     }
+    QObject::disconnect(_midiChanged);
+    QObject::disconnect(_cvChanged);
+    _projection.reset();
+    _monitor = nullptr;
 }
 
 void MidiActivityState::setMonitor(QObject* monitor)
 {
+    if (_released) {
+        return;
+    }
     if (monitor == _monitor) {
         return;
     }
@@ -241,6 +260,9 @@ void MidiActivityState::setMonitor(QObject* monitor)
 
 void MidiActivityState::setViewState(DeviceModelViewState* state)
 {
+    if (_released) {
+        return;
+    }
     if (state == _viewState) {
         return;
     }
@@ -272,6 +294,9 @@ void MidiActivityState::followViewState()
 
 void MidiActivityState::setProjection(std::shared_ptr<const PanelProjection> projection)
 {
+    if (_released) {
+        return;
+    }
     if (projection == _projection) {
         return;
     }
@@ -285,12 +310,20 @@ void MidiActivityState::setProjection(std::shared_ptr<const PanelProjection> pro
 
 void MidiActivityState::setCalibrationOpen(bool open)
 {
+    if (_released) {
+        return;
+    }
     if (open == _calibrationOpen) {
         return;
     }
     _calibrationOpen = open;
     emit calibrationOpenChanged();
     dependenciesChanged();
+}
+
+QQuickWindow* MidiActivityState::window() const
+{
+    return qobject_cast<QQuickWindow*>(_window.data());
 }
 
 void MidiActivityState::setWindow(QQuickWindow* window)
@@ -335,7 +368,8 @@ void MidiActivityState::inputsChanged(QObject* oldMonitor, bool oldProjected)
 
 void MidiActivityState::scheduleStart()
 {
-    if (!_monitor || !_window) {
+    QQuickWindow* quickWindow = window();
+    if (!_monitor || !quickWindow) {
         return;
     }
     if (_scheduledMonitor == _monitor) {
@@ -343,9 +377,9 @@ void MidiActivityState::scheduleStart()
     }
     _scheduledMonitor = _monitor;
     QObject::disconnect(_scheduledFrame);
-    _scheduledFrame = connect(_window, &QQuickWindow::frameSwapped, this,
+    _scheduledFrame = connect(quickWindow, &QQuickWindow::frameSwapped, this,
                               &MidiActivityState::runScheduledStart, Qt::QueuedConnection);
-    _window->update();
+    quickWindow->update();
 }
 
 void MidiActivityState::runScheduledStart()

@@ -114,8 +114,12 @@ class MidiActivityState : public QObject {
 
 public:
     explicit MidiActivityState(QObject* parent = nullptr);
-    // Stops polling when a projection is present.
+    // Releases.
     ~MidiActivityState() override;
+
+    // Disposes now, for badges taken off screen before they are destroyed: stops polling when a
+    // projection is present and follows nothing from then on.
+    Q_INVOKABLE void release();
 
     QObject* monitor() const { return _monitor; }
     void setMonitor(QObject* monitor);
@@ -126,7 +130,7 @@ public:
     void setProjection(std::shared_ptr<const PanelProjection> projection);
     bool calibrationOpen() const { return _calibrationOpen; }
     void setCalibrationOpen(bool open);
-    QQuickWindow* window() const { return _window; }
+    QQuickWindow* window() const;
     void setWindow(QQuickWindow* window);
     bool tickersEnabled() const { return _tickersEnabled; }
 
@@ -166,9 +170,11 @@ private:
     std::vector<QMetaObject::Connection> _viewConnections;
     std::shared_ptr<const PanelProjection> _projection;
     bool _calibrationOpen = false;
-    QPointer<QQuickWindow> _window;
+    // As a QWindow: it may be asked for while the window is half destroyed.
+    QPointer<QWindow> _window;
     WindowVisibility _visibility;
     bool _tickersEnabled = false;
+    bool _released = false;
     QPointer<QObject> _scheduledMonitor;
     QMetaObject::Connection _scheduledFrame;
     std::array<std::optional<MidiPortBadge>, 4> _portBadges;

@@ -394,6 +394,21 @@ TEST_F(MidiActivityPollingTest, ANewMonitorTakesOverAndDisposingStops)
     EXPECT_EQ(monitor.stops, 1);
 }
 
+TEST_F(MidiActivityPollingTest, ReleasedBadgesStopOnceAndFollowNothingMore)
+{
+    state->setProjection(overview());
+    nextFrame();
+    state->release();
+    EXPECT_EQ(monitor.stops, 1);
+    // Awaiting destruction, a returning projection must not start or stop anything.
+    state->setProjection(nullptr);
+    state->setProjection(overview());
+    nextFrame();
+    state.reset();
+    EXPECT_EQ(monitor.starts, 1);
+    EXPECT_EQ(monitor.stops, 1);
+}
+
 TEST_F(MidiActivityPollingTest, BadgesFollowTheMonitorsValues)
 {
     state->setProjection(overview());

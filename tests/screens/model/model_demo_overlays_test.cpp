@@ -257,5 +257,136 @@ TEST_F(ModelDemoOverlaysTest, TheSpotlightDimsAllButTheButtonWhileTheModuleWaits
     EXPECT_EQ(fixture.findInWindow(QStringLiteral("ble-button-spotlight")), nullptr);
 }
 
+// Stages of the connected page: the left quarter of a 1280-wide and of the default 1000-wide
+// page body.
+const QSizeF roomyStage(320, 636);
+const QSizeF defaultStage(250, 636);
+
+TEST_F(ModelDemoOverlaysTest, ActivityBadgesSitBesideTheirJacksAndPollWhileThePanelFaces)
+{
+    test::FakeActivityMonitor monitor;
+    load(roomyStage, {{QStringLiteral("midiMonitor"), QVariant::fromValue<QObject*>(&monitor)}});
+    QQuickItem* badges = fixture.findInWindow(QStringLiteral("model-midi-activity"));
+    ASSERT_NE(badges, nullptr);
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 1);
+
+    // Every port in and out; CV outputs 1 to 8 at Note, CC, Velocity, Bend, Gate, Pressure,
+    // Poly AT and Clock (output 8's field makes the monitor's int negative).
+    monitor.setMidiActivity(0x3F);
+    monitor.setCvActivity(0xD7654321u);
+    settle();
+    fixture.saveShot(QStringLiteral("model-activity-overview"));
+
+    const auto coversAny = [](const QRectF& badge, const std::vector<QRectF>& jacks) {
+        return std::any_of(jacks.begin(), jacks.end(),
+                           [&](const QRectF& jack) { return badge.intersects(jack); });
+    };
+    const auto cvJacks = [this] {
+        std::vector<QRectF> jacks;
+        for (int jack = 0; jack < 8; ++jack) {
+            jacks.push_back(controlRect(*cvPortControl(jack)));
+        }
+        return jacks;
+    };
+    const auto midiJacks = [this] {
+        return std::vector<QRectF>{controlRect(PanelControl::usb),
+                                   controlRect(PanelControl::midiIn),
+                                   controlRect(PanelControl::midiOut)};
+    };
+    const std::pair<const char*, PanelControl> ports[] = {
+        {"midi-badge-usb-port", PanelControl::usb},
+        {"midi-badge-trs-port", PanelControl::midiIn},
+        {"midi-badge-trs-out", PanelControl::midiOut}};
+    const auto checkPorts = [&] {
+        for (const auto& [key, jack] : ports) {
+            SCOPED_TRACE(key);
+            QQuickItem* badge = fixture.findInWindow(QLatin1String(key));
+            ASSERT_NE(badge, nullptr);
+            const QRectF drawn = sceneRect(badge);
+            // Left of the jack, away from the CV column.
+            EXPECT_LE(drawn.right(), controlRect(jack).left());
+            EXPECT_FALSE(coversAny(drawn, cvJacks()));
+        }
+    };
+    checkPorts();
+    // In-arrows point at the jack, out-arrows away; TRS shows its input at MIDI In only.
+    for (const char* key : {"midi-activity-usb-in", "midi-activity-usb-out", "midi-activity-trs-in",
+                            "midi-activity-trs-out", "midi-activity-ble-in"}) {
+        EXPECT_NE(fixture.findInWindow(QLatin1String(key)), nullptr) << key;
+    }
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("midi-activity-ble-out")), nullptr);
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("midi-activity-usb-in"))->property("name"),
+              QStringLiteral("arrow_forward"));
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("midi-activity-usb-out"))->property("name"),
+              QStringLiteral("arrow_back"));
+
+    const char* labels[] = {"Note", "CC",       "Velocity", "Bend",
+                            "Gate", "Pressure", "Poly AT",  "Clock"};
+    for (int jack = 0; jack < 8; ++jack) {
+        SCOPED_TRACE(jack + 1);
+        QQuickItem* badge =
+            fixture.findInWindow(QStringLiteral("cv-activity-badge-%1").arg(jack + 1));
+        ASSERT_NE(badge, nullptr);
+        const QRectF drawn = sceneRect(badge);
+        EXPECT_GE(drawn.left(), cvJacks()[jack].right());
+        EXPECT_FALSE(coversAny(drawn, midiJacks()));
+        QQuickItem* label = fixture.findInWindow(
+            QStringLiteral("cv-activity-%1-%2").arg(jack + 1).arg(QLatin1String(labels[jack])));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+    }
+
+    // In the default window's narrower stage the port badges still stay clear of the CV
+    // column. (The CV jacks keep under 72 pixels on their right there, so the placement rule
+    // sends their badges left, over the MIDI column: see the screenshot.)
+    root->setProperty("stageWidth", defaultStage.width());
+    settle();
+    fixture.saveShot(QStringLiteral("model-activity-overview-default"));
+    checkPorts();
+    root->setProperty("stageWidth", roomyStage.width());
+    settle();
+
+    // Zoomed on the jacks, the badges follow.
+    view->setProperty("selectedOutput", 2);
+    QCoreApplication::processEvents();
+    settle();
+    fixture.saveShot(QStringLiteral("model-activity-jacks"));
+    QQuickItem* third = fixture.findInWindow(QStringLiteral("cv-activity-badge-3"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_GE(sceneRect(third).left(), controlRect(PanelControl::port3).right());
+
+    // Turned away, nothing polls; turned back, polling starts after one frame.
+    state->setReducedMotion(true); // poses at once
+    DevicePose behind = *state->pose();
+    behind.azimuth = 1.6;
+    state->flyTo(behind, std::nullopt);
+    settle();
+    EXPECT_EQ(monitor.stops, 1);
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("model-midi-activity")), nullptr);
+    state->flyTo(state->frameOverview(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor.starts, 1);
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 2);
+
+    // The calibration page over the view stops it too.
+    view->setProperty("calibrationOpen", true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor.stops, 2);
+    view->setProperty("calibrationOpen", false);
+    nextFrame();
+    EXPECT_EQ(monitor.starts, 3);
+
+    // Showcase shows no badges, even with a hinted control.
+    view->setProperty("hintControl", static_cast<int>(PanelControl::func));
+    view->setProperty("showcase", true);
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(fixture.findInWindow(QStringLiteral("model-midi-activity")), nullptr);
+    EXPECT_EQ(monitor.stops, 3);
+    EXPECT_FALSE(monitor.running);
+}
+
 } // namespace
 } // namespace vesk
