@@ -348,9 +348,9 @@ TEST_F(ModelDemoOverlaysTest, ActivityBadgesSitBesideTheirJacksAndPollWhileThePa
     settle();
 
     // Zoomed on the jacks, the badges follow.
-    view->setProperty("selectedOutput", 2);
-    QCoreApplication::processEvents();
+    state->focusOutput(2);
     settle();
+    ASSERT_GT(state->pose()->zoom, closeUpZoom);
     fixture.saveShot(QStringLiteral("model-activity-jacks"));
     QQuickItem* third = fixture.findInWindow(QStringLiteral("cv-activity-badge-3"));
     ASSERT_NE(third, nullptr);
