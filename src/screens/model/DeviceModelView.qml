@@ -149,6 +149,17 @@ Rectangle {
                 brightness: 0.55
             }
 
+            // A soft lamp above the front's upper left: under the orthographic camera every flat
+            // face reflects the same light everywhere, and a near lamp's falloff gives the panel
+            // and the nuts some shading.
+            PointLight {
+                position: Qt.vector3d(-1.6, 1.5, -0.9)
+                brightness: 2.2
+                constantFade: 1.0
+                linearFade: 0.0
+                quadraticFade: 0.6
+            }
+
             RuntimeLoader {
                 id: loader
                 objectName: "modelLoader"
@@ -249,153 +260,30 @@ Rectangle {
 
         Repeater {
             model: viewState.overlays
-            delegate: Item {
-                id: overlay
+            // The activity badges read the page's monitor and the calibration page's state.
+            onItemAdded: (index, item) => {
+                item.midiMonitor = Qt.binding(() => root.midiMonitor);
+                item.viewState = viewState;
+                item.calibrationOpen = Qt.binding(() => root.calibrationOpen);
+            }
+            delegate: ModelOverlay {
                 required property int index
-                required property string key
-                required property int kind
-                required property real itemX
-                required property real itemY
-                required property real itemWidth
-                required property real itemHeight
-                required property string text
-                required property string accessibleName
-                required property int control
-                required property var points
-                required property int value
-                required property bool active
-
-                // OverlayKind in its C++ order.
-                readonly property bool isInstruction: kind === 2
-                // The bubble sizes itself within its slot and sits on the slot's line by its
-                // CalloutPlacement (left, right, above, below).
-                readonly property real contentWidth: isInstruction && content.item
-                                                     ? Math.min(content.item.implicitWidth, itemWidth)
-                                                     : itemWidth
-                readonly property real contentHeight: isInstruction && content.item
-                                                      ? content.item.implicitHeight : itemHeight
-
-                objectName: key
-                x: !isInstruction ? itemX
-                                  : value === 0 ? itemX + itemWidth - contentWidth
-                                  : value === 1 ? itemX : itemX + (itemWidth - contentWidth) / 2
-                y: !isInstruction ? itemY
-                                  : value === 2 ? itemY - contentHeight
-                                  : value === 3 ? itemY : itemY - contentHeight / 2
-                width: contentWidth
-                height: contentHeight
-
-                Loader {
-                    id: content
-                    anchors.fill: parent
-                    sourceComponent: [null, focusMarker, instructionBubble, arrow, null,
-                                      learnMarker, null][overlay.kind] ?? null
-                }
-
-                // -- The tutorial light, the button spotlight and the activity badges. Their
-                // components read nothing from outside; the loader binds them.
-                Loader {
-                    id: demoContent
-                    sourceComponent: overlay.kind === 0 ? tutorialLight
-                                   : overlay.kind === 4 ? buttonSpotlight
-                                   : overlay.kind === 6 ? midiActivity : null
-                    onLoaded: {
-                        if (overlay.kind === 0) {
-                            // The light's square lies on the projected window corners, from
-                            // this item's origin.
-                            item.demo = Qt.binding(() => overlay.value);
-                            item.topLeft = Qt.binding(() => overlay.corner(0));
-                            item.topRight = Qt.binding(() => overlay.corner(1));
-                            item.bottomLeft = Qt.binding(() => overlay.corner(2));
-                            return;
-                        }
-                        item.width = Qt.binding(() => overlay.itemWidth);
-                        item.height = Qt.binding(() => overlay.itemHeight);
-                        if (overlay.kind === 4) {
-                            item.active = Qt.binding(() => overlay.active);
-                        } else {
-                            item.monitor = Qt.binding(() => root.midiMonitor);
-                            item.viewState = viewState;
-                            item.calibrationOpen = Qt.binding(() => root.calibrationOpen);
-                            // A row leaving the plan gets index -1 before its item goes.
-                            item.mounted = Qt.binding(() => overlay.index >= 0);
-                        }
-                    }
-                }
-                function corner(i) {
-                    return Qt.point(points[i].x - itemX, points[i].y - itemY);
-                }
-
-                Component {
-                    id: tutorialLight
-                    TutorialWifiLight {
-                        id: light
-                        objectName: "tutorial-wifi-light"
-                        transform: Matrix4x4 { matrix: light.placement }
-                    }
-                }
-
-                Component {
-                    id: buttonSpotlight
-                    ButtonSpotlight {}
-                }
-
-                Component {
-                    id: midiActivity
-                    MidiActivity {}
-                }
-                // -- end of the light, spotlight and badges
-
-                Component {
-                    id: focusMarker
-                    PortGlow {
-                        color: Theme.primary
-                    }
-                }
-
-                Component {
-                    id: instructionBubble
-                    Rectangle {
-                        implicitWidth: instruction.implicitWidth + 8
-                        implicitHeight: instruction.implicitHeight + 8
-                        color: Qt.rgba(Theme.background.r, Theme.background.g,
-                                       Theme.background.b, 0.94)
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: overlay.accessibleName
-
-                        ThemeText {
-                            id: instruction
-                            objectName: "connection-model-instruction-text"
-                            x: 4
-                            y: 4
-                            width: Math.min(implicitWidth, overlay.itemWidth - 8)
-                            wrapMode: Text.WordWrap
-                            text: overlay.text
-                            textStyle: Theme.bodyMedium
-                            color: "#17689A"
-                        }
-                    }
-                }
-
-                Component {
-                    id: arrow
-                    MaterialIcon {
-                        // ArrowDirection left, right, up, down; up is down turned over.
-                        name: overlay.value === 0 ? "arrow_back"
-                                                  : overlay.value === 1 ? "arrow_forward"
-                                                                        : "arrow_downward"
-                        rotation: overlay.value === 2 ? 180 : 0
-                        color: "#17689A"
-                    }
-                }
-
-                Component {
-                    id: learnMarker
-                    PortGlow {
-                        color: "#2186BF"
-                        opacity: viewState.jackOpacity
-                    }
-                }
+                required property var model
+                // A row leaving the plan gets index -1 before its item goes.
+                mounted: index >= 0
+                key: model.key
+                kind: model.kind
+                itemX: model.itemX
+                itemY: model.itemY
+                itemWidth: model.itemWidth
+                itemHeight: model.itemHeight
+                text: model.text
+                accessibleName: model.accessibleName
+                control: model.control
+                points: model.points
+                value: model.value
+                active: model.active
+                jackOpacity: model.jackOpacity
             }
         }
     }

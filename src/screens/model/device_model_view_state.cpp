@@ -781,8 +781,10 @@ QVariantAnimation* DeviceModelViewState::jackPulseAnimation()
         _jackPulse->setEndValue(1.0);
         _jackPulse->setDuration(2 * jackPulseMs);
         _jackPulse->setLoopCount(-1);
-        connect(_jackPulse, &QVariantAnimation::valueChanged, this,
-                &DeviceModelViewState::jackOpacityChanged);
+        connect(_jackPulse, &QVariantAnimation::valueChanged, this, [this] {
+            _overlays->setJackOpacity(jackOpacity());
+            emit jackOpacityChanged();
+        });
     }
     return _jackPulse;
 }

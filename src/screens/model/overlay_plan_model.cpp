@@ -49,6 +49,8 @@ QVariant OverlayPlanModel::data(const QModelIndex& index, int role) const
         return item.value;
     case ActiveRole:
         return item.active;
+    case JackOpacityRole:
+        return item.kind == OverlayKind::LearnMarker ? _jackOpacity : 1.0;
     default:
         return {};
     }
@@ -56,12 +58,32 @@ QVariant OverlayPlanModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> OverlayPlanModel::roleNames() const
 {
-    return {{KeyRole, "key"},         {KindRole, "kind"},
-            {XRole, "itemX"},         {YRole, "itemY"},
-            {WidthRole, "itemWidth"}, {HeightRole, "itemHeight"},
-            {TextRole, "text"},       {AccessibleNameRole, "accessibleName"},
-            {ControlRole, "control"}, {PointsRole, "points"},
-            {ValueRole, "value"},     {ActiveRole, "active"}};
+    return {{KeyRole, "key"},
+            {KindRole, "kind"},
+            {XRole, "itemX"},
+            {YRole, "itemY"},
+            {WidthRole, "itemWidth"},
+            {HeightRole, "itemHeight"},
+            {TextRole, "text"},
+            {AccessibleNameRole, "accessibleName"},
+            {ControlRole, "control"},
+            {PointsRole, "points"},
+            {ValueRole, "value"},
+            {ActiveRole, "active"},
+            {JackOpacityRole, "jackOpacity"}};
+}
+
+void OverlayPlanModel::setJackOpacity(double opacity)
+{
+    if (opacity == _jackOpacity) {
+        return;
+    }
+    _jackOpacity = opacity;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (_items[static_cast<std::size_t>(row)].kind == OverlayKind::LearnMarker) {
+            emit dataChanged(index(row), index(row), {JackOpacityRole});
+        }
+    }
 }
 
 void OverlayPlanModel::setItems(std::vector<OverlayItem> items)

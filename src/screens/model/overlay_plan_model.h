@@ -30,6 +30,8 @@ public:
         PointsRole,
         ValueRole,
         ActiveRole,
+        // The learn markers' pulsing opacity; 1 for other rows.
+        JackOpacityRole,
     };
 
     explicit OverlayPlanModel(QObject* parent = nullptr);
@@ -40,9 +42,11 @@ public:
 
     const std::vector<OverlayItem>& items() const { return _items; }
     void setItems(std::vector<OverlayItem> items);
+    void setJackOpacity(double opacity);
 
 private:
     std::vector<OverlayItem> _items;
+    double _jackOpacity = 1;
 };
 
 } // namespace vesk

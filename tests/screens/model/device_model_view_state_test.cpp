@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -540,6 +542,133 @@ TEST_F(ModelCameraTest, ZoomedOutputAndTapReset)
     EXPECT_EQ(inspected.takeFirst().at(0).toInt(), -1);
     state.tap();
     EXPECT_EQ(inspected.count(), 0) << "already in the overview";
+}
+
+TEST_F(ModelCameraTest, TapsOnTheModelReachTheirControls)
+{
+    state.setAreaSize({700, 600});
+    using C = PanelControl;
+    struct Tap {
+        std::optional<C> on; // at its rectangle's centre; none: a corner of the model area
+        std::vector<int> inspected;
+        bool framesIt; // the camera flies to the tapped control, else it stays
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ModelViewInputs&)> change;
+        std::vector<Tap> taps;
+    };
+    const int none = -1;
+    const Case cases[] = {
+        {"connected: a tap selects and frames, a miss returns",
+         [](ModelViewInputs&) {},
+         {{C::port3, {int(C::port3)}, true}, {std::nullopt, {none}, false}}},
+        {"lesson: only its controls, the camera stays",
+         [](ModelViewInputs& in) {
+             in.lessonControls = {C::midiIn, C::midiOut};
+         },
+         {{C::midiOut, {int(C::midiOut)}, false},
+          {C::port5, {}, false},
+          {std::nullopt, {}, false}}},
+        {"learn of all outputs: a jack is picked",
+         [](ModelViewInputs& in) { in.learnOutputs = std::vector<int>{}; },
+         {{C::port2, {int(C::port2)}, false}, {C::midiIn, {}, false}}},
+        {"learn of listed outputs: the model ignores the tap",
+         [](ModelViewInputs& in) { in.learnOutputs = std::vector<int>{1}; },
+         {{C::port2, {none}, false}}},
+        {"button demo: only the button counts",
+         [](ModelViewInputs& in) { in.tutorialDemo = ModelTutorialDemo::funcStart; },
+         {{C::func, {int(C::func)}, false}, {C::usb, {}, false}}},
+        {"light demo: taps do nothing",
+         [](ModelViewInputs& in) { in.tutorialDemo = ModelTutorialDemo::usbHost; },
+         {{C::wifi, {}, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelViewInputs in = connected();
+        c.change(in);
+        state.setInputs(in);
+        finishFlight();
+        for (const Tap& tap : c.taps) {
+            SCOPED_TRACE(tap.on ? panelControlName(*tap.on) : "a corner");
+            const DevicePose before = pose();
+            QPointF at(2, 2);
+            if (tap.on) {
+                const QRectF rect = state.controlRect(int(*tap.on));
+                ASSERT_FALSE(rect.isEmpty());
+                at = rect.center();
+            }
+            QSignalSpy inspected(&state, &DeviceModelViewState::inspectControl);
+            state.tapAt(at.x(), at.y(), true);
+            finishFlight();
+            std::vector<int> got;
+            for (const QList<QVariant>& args : inspected) {
+                got.push_back(args.at(0).toInt());
+            }
+            EXPECT_EQ(got, tap.inspected);
+            if (tap.framesIt) {
+                EXPECT_EQ(pose(), state.frameControl(*tap.on));
+            } else if (tap.inspected != std::vector<int>{none}) {
+                EXPECT_EQ(pose(), before);
+            } else {
+                EXPECT_EQ(pose(), state.frameOverview());
+            }
+        }
+        ModelViewInputs plain = connected();
+        plain.learnOutputs.reset();
+        plain.lessonControls.clear();
+        plain.tutorialDemo.reset();
+        state.setInputs(plain);
+        state.flyTo(state.frameOverview(), std::nullopt);
+        finishFlight();
+    }
+
+    // Turned behind the panel there is no projection: a tap only returns to the overview.
+    DevicePose behind = state.frameOverview();
+    behind.azimuth = 1.6;
+    state.flyTo(behind, PanelControl::port3);
+    finishFlight();
+    EXPECT_FALSE(state.projection());
+    EXPECT_TRUE(state.overlayPlan().empty());
+    QSignalSpy inspected(&state, &DeviceModelViewState::inspectControl);
+    state.tapAt(350, 300, true);
+    ASSERT_EQ(inspected.count(), 1);
+    EXPECT_EQ(inspected.at(0).at(0).toInt(), none);
+}
+
+TEST_F(ModelCameraTest, OverlaysFollowThePoseAndTheLearnPulse)
+{
+    state.setAreaSize({700, 600});
+    state.setInputs(connected());
+    finishFlight();
+    const auto keyed = [this](const QString& key) {
+        const auto& plan = state.overlayPlan();
+        return std::any_of(plan.begin(), plan.end(),
+                           [&](const OverlayItem& item) { return item.key == key; });
+    };
+    state.selectControl(PanelControl::port3, false);
+    EXPECT_FALSE(keyed(QStringLiteral("model-marker-port3"))) << "still at the overview zoom";
+    finishFlight();
+    EXPECT_TRUE(keyed(QStringLiteral("model-marker-port3")));
+
+    ModelViewInputs learn = connected();
+    learn.learnOutputs = std::vector<int>{0, 1};
+    state.setInputs(learn);
+    finishFlight();
+    EXPECT_FALSE(keyed(QStringLiteral("model-marker-port3")));
+    EXPECT_TRUE(keyed(QStringLiteral("learn-marker-port1")));
+    EXPECT_TRUE(keyed(QStringLiteral("learn-marker-port2")));
+    ASSERT_EQ(state.jackPulse()->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(state.jackOpacity(), 1.0) << "the pulse starts bright";
+    QSignalSpy pulsed(&state, &DeviceModelViewState::jackOpacityChanged);
+    state.jackPulse()->setCurrentTime(850);
+    EXPECT_NEAR(state.jackOpacity(), 0.38, 1e-9);
+    state.jackPulse()->setCurrentTime(425);
+    EXPECT_NEAR(state.jackOpacity(), 0.38 + 0.62 * 0.5, 1e-9);
+    EXPECT_EQ(pulsed.count(), 2);
+
+    state.setReducedMotion(true);
+    EXPECT_DOUBLE_EQ(state.jackOpacity(), 1.0) << "still and full under reduced motion";
 }
 
 } // namespace
