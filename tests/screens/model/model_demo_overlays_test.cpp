@@ -170,7 +170,8 @@ TEST_F(ModelDemoOverlaysTest, TheLightLiesOnTheRenderedWindowInEachDemo)
                                  .arg(int(at * 100)));
         }
         if (demo == ModelTutorialDemo::usbHost) {
-            // Brightest halfway through the pulse, dark again at its end.
+            // Brightest halfway through the pulse, gone again at its end: yellow takes the
+            // blue out of the pale window.
             phase.setCurrentTime(500);
             const QImage bright = fixture.render();
             phase.setCurrentTime(1000);
@@ -178,7 +179,8 @@ TEST_F(ModelDemoOverlaysTest, TheLightLiesOnTheRenderedWindowInEachDemo)
             const QPointF c = light->mapToScene(QPointF(50, 50));
             const QColor b = test::pixelAt(bright, qRound(c.x()), qRound(c.y()));
             const QColor d = test::pixelAt(dark, qRound(c.x()), qRound(c.y()));
-            EXPECT_GT(b.red() + b.green(), d.red() + d.green() + 150);
+            EXPECT_LT(b.blue() + 100, d.blue())
+                << b.name().toStdString() << " " << d.name().toStdString();
         }
     }
 
