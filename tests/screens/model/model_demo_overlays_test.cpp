@@ -34,11 +34,17 @@ Item {
         const hit = view3d.pick(x, y);
         return hit.objectHit ? hit.objectHit.position : Qt.vector3d(1e9, 1e9, 1e9);
     }
-    DeviceModelView {
-        id: view
-        width: root.stageWidth
-        height: root.stageHeight
-        showcase: false
+    // The interface's scale, as under ResponsiveScale.
+    property real factor: 1
+    Item {
+        scale: root.factor
+        transformOrigin: Item.TopLeft
+        DeviceModelView {
+            id: view
+            width: root.stageWidth
+            height: root.stageHeight
+            showcase: false
+        }
     }
 }
 )";
@@ -51,11 +57,12 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
     }
 
-    void load(QSizeF stage, const QVariantMap& inputs)
+    void load(QSizeF stage, const QVariantMap& inputs, double factor = 1)
     {
         root = fixture.load(QString::fromUtf8(stagedView),
                             {{QStringLiteral("stageWidth"), stage.width()},
-                             {QStringLiteral("stageHeight"), stage.height()}});
+                             {QStringLiteral("stageHeight"), stage.height()},
+                             {QStringLiteral("factor"), factor}});
         ASSERT_NE(root, nullptr);
         view = root->property("view").value<QQuickItem*>();
         ASSERT_NE(view, nullptr);
@@ -207,11 +214,13 @@ TEST_F(ModelDemoOverlaysTest, TheLightLiesOnTheRenderedWindowInEachDemo)
 
 TEST_F(ModelDemoOverlaysTest, TheSpotlightDimsAllButTheButtonWhileTheModuleWaits)
 {
-    load(QSizeF(560, 700), {{QStringLiteral("showcase"), true},
-                            {QStringLiteral("hintControl"), static_cast<int>(PanelControl::func)},
-                            {QStringLiteral("hintText"),
-                             QStringLiteral("When the module flashes green, press this button "
-                                            "once to connect.")}});
+    // At the smallest interface scale: the layer covers the unscaled window, the hole is mapped.
+    load(QSizeF(560, 700),
+         {{QStringLiteral("showcase"), true},
+          {QStringLiteral("hintControl"), static_cast<int>(PanelControl::func)},
+          {QStringLiteral("hintText"), QStringLiteral("When the module flashes green, press "
+                                                      "this button once to connect.")}},
+         0.9);
     QQuickItem* anchor = fixture.findInWindow(QStringLiteral("ble-button-guide-anchor"));
     ASSERT_NE(anchor, nullptr);
     // At value 0 the anchor is only an empty box on the button.
