@@ -243,10 +243,7 @@ void MidiActivityState::release()
 
 void MidiActivityState::setMonitor(QObject* monitor)
 {
-    if (_released) {
-        return;
-    }
-    if (monitor == _monitor) {
+    if (_released || monitor == _monitor) {
         return;
     }
     QObject* old = _monitor;
@@ -260,10 +257,7 @@ void MidiActivityState::setMonitor(QObject* monitor)
 
 void MidiActivityState::setViewState(DeviceModelViewState* state)
 {
-    if (_released) {
-        return;
-    }
-    if (state == _viewState) {
+    if (_released || state == _viewState) {
         return;
     }
     for (const QMetaObject::Connection& connection : _viewConnections) {
@@ -294,10 +288,7 @@ void MidiActivityState::followViewState()
 
 void MidiActivityState::setProjection(std::shared_ptr<const PanelProjection> projection)
 {
-    if (_released) {
-        return;
-    }
-    if (projection == _projection) {
+    if (_released || projection == _projection) {
         return;
     }
     const bool old = projected();
@@ -310,10 +301,7 @@ void MidiActivityState::setProjection(std::shared_ptr<const PanelProjection> pro
 
 void MidiActivityState::setCalibrationOpen(bool open)
 {
-    if (_released) {
-        return;
-    }
-    if (open == _calibrationOpen) {
+    if (_released || open == _calibrationOpen) {
         return;
     }
     _calibrationOpen = open;
