@@ -48,7 +48,8 @@ TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
     QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
     ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
     // The simulated module's MIDI activity changes every 450 ms, and the model's activity
-    // badges draw it; without it the page stands still.
+    // badges draw it; with the monitor reading nothing the page stands still.
+    vm().midiMonitorObject()->setActive(false);
     vm().midiMonitorObject()->stopActivity();
     settle(window());
     EXPECT_EQ(framesOver(window(), 2000), 0) << "connected to the simulated module";
