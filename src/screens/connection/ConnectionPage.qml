@@ -241,6 +241,7 @@ Item {
                         stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
                         transitionDuration: Theme.stageMoveDuration
                         midiMonitor: page.viewModel.midiMonitor
+                        calibrationOpen: connectionState.calibrationOpen
                         hintControl: connectionState.highlightControl
                         hintText: connectionState.highlightHint
                         awaitingButtonPress: page.viewModel.awaitingConfirmation

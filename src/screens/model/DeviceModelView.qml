@@ -14,6 +14,8 @@ Rectangle {
     property real stageWidth: width
     property int transitionDuration: 760
     property var midiMonitor: null
+    // The CV calibration page covers this view: the activity badges stop polling.
+    property bool calibrationOpen: false
     property bool awaitingButtonPress: false
     property string hintText: ""
     property int hintControl: -1
@@ -247,8 +249,17 @@ Rectangle {
 
         Repeater {
             model: viewState.overlays
+            // The activity badges read the page's monitor and the calibration page's state.
+            onItemAdded: (index, item) => {
+                item.midiMonitor = Qt.binding(() => root.midiMonitor);
+                item.viewState = viewState;
+                item.calibrationOpen = Qt.binding(() => root.calibrationOpen);
+            }
             delegate: ModelOverlay {
+                required property int index
                 required property var model
+                // A row leaving the plan gets index -1 before its item goes.
+                mounted: index >= 0
                 key: model.key
                 kind: model.kind
                 itemX: model.itemX

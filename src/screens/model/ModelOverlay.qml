@@ -19,6 +19,11 @@ Item {
     property int value: -1
     property bool active
     property real jackOpacity: 1
+    // For the activity badges.
+    property var midiMonitor: null
+    property DeviceModelViewState viewState: null
+    property bool calibrationOpen: false
+    property bool mounted: true
 
     // OverlayKind in its C++ order.
     readonly property bool isMarker: kind === 1 || kind === 5
@@ -109,4 +114,59 @@ Item {
         value: overlay.value === 2 ? 180 : 0
         when: arrow.item !== null
     }
+
+    // -- The tutorial light, the button spotlight and the activity badges. Their components
+    // read nothing from outside; the loader binds them.
+    Loader {
+        id: demoContent
+        sourceComponent: overlay.kind === 0 ? tutorialLight
+                       : overlay.kind === 4 ? buttonSpotlight
+                       : overlay.kind === 6 ? midiActivity : null
+        onLoaded: {
+            if (overlay.kind === 0) {
+                // The light's square lies on the projected window corners, from this item's
+                // origin.
+                item.demo = Qt.binding(() => overlay.value);
+                item.topLeft = Qt.binding(() => overlay.corner(0));
+                item.topRight = Qt.binding(() => overlay.corner(1));
+                item.bottomLeft = Qt.binding(() => overlay.corner(2));
+                return;
+            }
+            item.width = Qt.binding(() => overlay.width);
+            item.height = Qt.binding(() => overlay.height);
+            if (overlay.kind === 4) {
+                item.active = Qt.binding(() => overlay.active);
+            } else {
+                item.monitor = Qt.binding(() => overlay.midiMonitor);
+                item.viewState = Qt.binding(() => overlay.viewState);
+                item.calibrationOpen = Qt.binding(() => overlay.calibrationOpen);
+                item.mounted = Qt.binding(() => overlay.mounted);
+            }
+        }
+    }
+
+    function corner(i) {
+        return points.length > i ? Qt.point(points[i].x - itemX, points[i].y - itemY)
+                                 : Qt.point(0, 0);
+    }
+
+    Component {
+        id: tutorialLight
+        TutorialWifiLight {
+            id: light
+            objectName: "tutorial-wifi-light"
+            transform: Matrix4x4 { matrix: light.placement }
+        }
+    }
+
+    Component {
+        id: buttonSpotlight
+        ButtonSpotlight {}
+    }
+
+    Component {
+        id: midiActivity
+        MidiActivity {}
+    }
+    // -- end of the light, spotlight and badges
 }

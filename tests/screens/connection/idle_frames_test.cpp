@@ -47,6 +47,10 @@ TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
     // The status polls keep running; only the connect message's snack bar is let go first.
     QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
     ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
+    // The simulated module's MIDI activity changes every 450 ms, and the model's activity
+    // badges draw it; with the monitor reading nothing the page stands still.
+    vm().midiMonitorObject()->setActive(false);
+    vm().midiMonitorObject()->stopActivity();
     settle(window());
     EXPECT_EQ(framesOver(window(), 2000), 0) << "connected to the simulated module";
 }
