@@ -8,6 +8,7 @@
 #include "platform/services/platform_services.h"
 #include "screens/connection/connection_page_state.h"
 #include "support/qml_fixture.h"
+#include "ui/guide_preference.h"
 
 #include <QTest>
 
@@ -24,6 +25,8 @@ protected:
         ReducedMotion::instance()->setReduced(true);
         previousStore = PlatformServices::preferenceStore();
         PlatformServices::setPreferenceStore(store);
+        // The tutorial's offer after connecting would cover the section.
+        auto seen = store->setBool(QString::fromLatin1(GuidePreference::controlTutorialSeen), true);
     }
     void TearDown() override
     {
@@ -233,6 +236,10 @@ TEST_F(PresetsPageTest, LoadStatesFactoryRebuildAndAFailedListing)
 {
     store->failWith(PreferenceStoreError::Kind::platformError);
     open();
+    // A store that fails cannot tell that the tutorial was seen, so it is offered: put it away.
+    page().goToLesson(std::nullopt);
+    settle();
+    ASSERT_FALSE(page().dialogLessonShown());
     EXPECT_EQ(presets().loadState(), QStringLiteral("failed"));
     EXPECT_TRUE(item(QStringLiteral("saved-presets-retry"))->isVisible());
     // "Save as preset" cannot list the saved presets either.

@@ -5,6 +5,7 @@
 #include "platform/preferences/memory_preference_store.h"
 #include "platform/services/platform_services.h"
 #include "support/run_task.h"
+#include "ui/guide_preference.h"
 
 using namespace vesk;
 
@@ -16,6 +17,8 @@ protected:
     {
         previousStore = PlatformServices::preferenceStore();
         PlatformServices::setPreferenceStore(store);
+        // The tutorial's offer after connecting would cover the menu and the presets.
+        run(store->setBool(QString::fromLatin1(GuidePreference::controlTutorialSeen), true));
         const auto saved = [](const char* name, int64_t source) {
             std::vector<CvAssignment> cv(8, unassignedCvAssignment);
             cv[0].event = CvEvent::notePitch;
