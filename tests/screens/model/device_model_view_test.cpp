@@ -427,7 +427,9 @@ TEST_P(ModelShotsTest, ShowcaseHintsAndLearnMarkers)
                 fixture.findInWindow(QStringLiteral("learn-marker-port%1").arg(output + 1));
             if (marker && marker->isVisible()) {
                 ++shown;
-                EXPECT_NEAR(marker->findChild<QQuickItem*>(QStringLiteral("overlayGlow"))->opacity(), 0.69, 0.01);
+                EXPECT_NEAR(
+                    marker->findChild<QQuickItem*>(QStringLiteral("overlayGlow"))->opacity(), 0.69,
+                    0.01);
             }
         }
         EXPECT_EQ(shown, learn.markers);
