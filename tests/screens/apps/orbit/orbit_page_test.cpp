@@ -11,6 +11,7 @@
 #include "screens/apps/app_navigator.h"
 #include "screens/apps/apps_catalog.h"
 #include "screens/apps/orbit/orbit_page_state.h"
+#include "screens/apps/sensor_page_fixture.h"
 #include "support/app/simulated_cv_session.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
@@ -30,62 +31,12 @@ namespace {
 
 constexpr double half = 0.7071067811865476;
 
-class OrbitPageTest : public ::testing::Test {
+class OrbitPageTest : public SensorPageTest<OrbitPageState> {
 protected:
-    void SetUp() override
-    {
-        ReducedMotion::instance()->setReduced(false);
-        EventChannel(orbitMotionChannel, InProcessMessenger::platformSide(messenger))
-            .setStreamHandler(EventStreamHandler{
-                [this](ChannelValue, EventSink s) { sink = std::move(s); }, [](ChannelValue) {}});
-        navigator.setSensorInputs(
-            std::make_shared<InstrumentInputs>(InProcessMessenger::applicationSide(messenger)));
-        navigator.setVisibility(&visibility);
-        QObject::connect(&fixture.engine(), &QQmlEngine::warnings, &fixture.engine(),
-                         [](const QList<QQmlError>& w) {
-                             for (const auto& e : w) {
-                                 ADD_FAILURE() << e.toString().toStdString();
-                             }
-                         });
-        QObject::connect(&navigator, &AppNavigator::pushRequested, &navigator,
-                         [this](const QUrl& url, AppPageState* state) {
-                             EXPECT_TRUE(url.toString().endsWith(
-                                 QStringLiteral("screens/apps/orbit/OrbitPage.qml")));
-                             QQuickItem* page = fixture.load(
-                                 QStringLiteral("screens/apps/orbit/OrbitPage.qml"),
-                                 {{QStringLiteral("pageState"), QVariant::fromValue(state)}});
-                             navigator.adopt(page, state);
-                         });
-    }
-    void TearDown() override
-    {
-        navigator.popTop();
-        settle(1'000);
-        ReducedMotion::instance()->setReduced(false);
-    }
-
-    OrbitPageState* open(std::shared_ptr<CvStreamSession> target = nullptr)
-    {
-        // The catalog's entry, listed with all four inputs available, names the page.
-        const auto entries = appsCatalogEntries({InstrumentInput::flute, InstrumentInput::theremin,
-                                                 InstrumentInput::orbit, InstrumentInput::shaker});
-        const auto entry = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
-            return e.input == InstrumentInput::orbit;
-        });
-        EXPECT_NE(entry, entries.end());
-        EXPECT_EQ(appPageName(entry->name), QString::fromLatin1(AppNavigator::orbit));
-        EXPECT_TRUE(
-            navigator.open(appPageName(entry->name), target ? target : session, drafts, clock));
-        settle();
-        return qobject_cast<OrbitPageState*>(navigator.top());
-    }
-    void settle(int64_t ms = 50)
-    {
-        for (int64_t t = 0; t < ms; t += 10) {
-            clock->advance(10);
-            QCoreApplication::processEvents();
-        }
-    }
+    OrbitPageTest()
+        : SensorPageTest({orbitMotionChannel, AppNavigator::orbit, InstrumentInput::orbit,
+                          QStringLiteral("screens/apps/orbit/OrbitPage.qml")})
+    {}
     // Samples every 10 ms, seen from the held landscape pose as `q`.
     void stream(OrbitPageState* state, const OrbitRotation& q, int64_t ms)
     {
@@ -102,38 +53,13 @@ protected:
             state->frame();
         }
     }
-    QQuickItem* item(const QString& name) const { return fixture.findInWindow(name); }
-    QPoint scenePoint(const QString& name, QPointF fraction) const
-    {
-        QQuickItem* target = item(name);
-        EXPECT_NE(target, nullptr) << name.toStdString();
-        return target ? target
-                            ->mapToScene(QPointF(target->width() * fraction.x(),
-                                                 target->height() * fraction.y()))
-                            .toPoint()
-                      : QPoint();
-    }
-    void resize(QSize size)
-    {
-        fixture.window().resize(size);
-        fixture.root()->setSize(size);
-        QTest::qWait(50);
-    }
     int gateSent() const
     {
         const auto writes = session->requestsOf(CvRequestKind::write);
         return writes.empty() ? -1 : int(writes.back().frames.front()[6]);
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<ScriptedCvStreamSession> session = ScriptedCvStreamSession::create(clock);
-    std::shared_ptr<InProcessMessenger> messenger = std::make_shared<InProcessMessenger>();
-    std::optional<EventSink> sink;
     double time = 1.0;
-    SettableVisibility visibility;
-    AppDrafts drafts;
-    QmlFixture fixture{QSize(1000, 700)};
-    AppNavigator navigator;
 };
 
 TEST_F(OrbitPageTest, TheGuideBlocksPressesAndTheRestViewWaitsForMotion)
