@@ -1,95 +1,24 @@
 #pragma once
-// A Euclidean page state over a scripted CV stream session in virtual time, with its tutorial
-// flag in a memory store; optionally its QML page in a window.
+// The Euclidean page state and page over the player page fixture, with the draft pattern it
+// edits.
 
-#include "platform/motion/reduced_motion.h"
-#include "platform/preferences/memory_preference_store.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
-#include "support/qml_fixture.h"
-#include "support/run_task.h"
-#include "support/scripted_cv_stream_session.h"
-#include "ui/guide_preference.h"
-
-#include <QCoreApplication>
-#include <QTest>
-
-#include <gtest/gtest.h>
+#include "screens/apps/player_page_fixture.h"
 
 #include <cmath>
 #include <memory>
 
 namespace vesk::test {
 
-class EuclideanTest : public ::testing::Test {
+class EuclideanTest : public PlayerPageTest<EuclideanPageState> {
 protected:
-    void SetUp() override { ReducedMotion::instance()->setReduced(false); }
-    void TearDown() override
+    EuclideanTest()
+        : PlayerPageTest(GuidePreference::euclideanTutorialSeen,
+                         QStringLiteral("screens/apps/euclidean/EuclideanPage.qml"))
+    {}
+    std::unique_ptr<EuclideanPageState> build(std::shared_ptr<GuidePreference> tutorial) override
     {
-        fixture.reset();
-        state.reset();
-        clock->advance(1'000);
-        // A dropped connection leaves the lease with the module.
-        if (session->isConnected()) {
-            EXPECT_EQ(session->heldLease(), 0);
-        }
-        ReducedMotion::instance()->setReduced(false);
-    }
-
-    // The state, started; `seen` stores the tutorial flag first.
-    void makeState(bool seen = true)
-    {
-        if (seen) {
-            runTask(store->setBool(key(), true));
-        }
-        state = std::make_unique<EuclideanPageState>(session, pattern, clock,
-                                                     GuidePreference::create(key(), store));
-        state->start();
-        drainEvents();
-    }
-    // The page in a window of `size`, over a state made as above.
-    void openPage(QSize size = QSize(1000, 700), bool seen = true)
-    {
-        makeState(seen);
-        fixture = std::make_unique<QmlFixture>(size);
-        fixture->load(QStringLiteral("screens/apps/euclidean/EuclideanPage.qml"),
-                      {{QStringLiteral("pageState"), QVariant::fromValue(state.get())}});
-        ASSERT_NE(fixture->root(), nullptr);
-        settle();
-    }
-    static QString key() { return QString::fromLatin1(GuidePreference::euclideanTutorialSeen); }
-
-    void settle(int64_t ms = 50)
-    {
-        for (int64_t t = 0; t < ms; t += 10) {
-            clock->advance(10);
-            QCoreApplication::processEvents();
-        }
-    }
-    QQuickItem* item(const QString& name) const { return fixture->findInWindow(name); }
-    QPointF centreOf(const QString& name) const
-    {
-        QQuickItem* target = item(name);
-        EXPECT_NE(target, nullptr) << name.toStdString();
-        return target ? target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
-                      : QPointF();
-    }
-    void click(const QString& name)
-    {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centreOf(name).toPoint());
-        settle();
-    }
-    void clickAt(QPointF scene)
-    {
-        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, scene.toPoint());
-        settle();
-    }
-    void pressKey(Qt::Key k)
-    {
-        QTest::keyClick(&fixture->window(), k, Qt::NoModifier);
-        settle();
+        return std::make_unique<EuclideanPageState>(session, pattern, clock, std::move(tutorial));
     }
     // Ring-area point at `radius` and `angle` around its centre.
     QPointF ringPoint(double radius, double angle) const
@@ -97,12 +26,7 @@ protected:
         return state->geometry().pointAt(radius, angle);
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<ScriptedCvStreamSession> session = ScriptedCvStreamSession::create(clock);
     std::shared_ptr<EuclideanPattern> pattern = std::make_shared<EuclideanPattern>();
-    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
-    std::unique_ptr<EuclideanPageState> state;
-    std::unique_ptr<QmlFixture> fixture;
 };
 
 } // namespace vesk::test

@@ -1,89 +1,25 @@
 #pragma once
-// A Sketch page state over a scripted CV stream session in virtual time, with its tutorial
-// flag in a memory store; optionally its QML page in a window.
+// The Sketch page state and page over the player page fixture, with the draft pattern it draws.
 
-#include "platform/motion/reduced_motion.h"
-#include "platform/preferences/memory_preference_store.h"
+#include "screens/apps/player_page_fixture.h"
 #include "screens/apps/sketch/sketch_page_state.h"
-#include "support/qml_fixture.h"
-#include "support/run_task.h"
-#include "support/scripted_cv_stream_session.h"
-#include "ui/guide_preference.h"
-
-#include <QCoreApplication>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
 namespace vesk::test {
 
-class SketchTest : public ::testing::Test {
+class SketchTest : public PlayerPageTest<SketchPageState> {
 protected:
-    void SetUp() override { ReducedMotion::instance()->setReduced(false); }
-    void TearDown() override
+    SketchTest()
+        : PlayerPageTest(GuidePreference::sketchTutorialSeen,
+                         QStringLiteral("screens/apps/sketch/SketchPage.qml"))
+    {}
+    std::unique_ptr<SketchPageState> build(std::shared_ptr<GuidePreference> tutorial) override
     {
-        fixture.reset();
-        state.reset();
-        clock->advance(1'000);
-        if (session->isConnected()) {
-            EXPECT_EQ(session->heldLease(), 0);
-        }
-        ReducedMotion::instance()->setReduced(false);
+        return std::make_unique<SketchPageState>(session, pattern, clock, std::move(tutorial));
     }
 
-    void makeState(bool seen = true)
-    {
-        if (seen) {
-            runTask(store->setBool(key(), true));
-        }
-        state = std::make_unique<SketchPageState>(session, pattern, clock,
-                                                  GuidePreference::create(key(), store));
-        state->start();
-        drainEvents();
-    }
-    void openPage(QSize size = QSize(1000, 700), bool seen = true)
-    {
-        makeState(seen);
-        fixture = std::make_unique<QmlFixture>(size);
-        fixture->load(QStringLiteral("screens/apps/sketch/SketchPage.qml"),
-                      {{QStringLiteral("pageState"), QVariant::fromValue(state.get())}});
-        ASSERT_NE(fixture->root(), nullptr);
-        settle();
-    }
-    static QString key() { return QString::fromLatin1(GuidePreference::sketchTutorialSeen); }
-
-    void settle(int64_t ms = 50)
-    {
-        for (int64_t t = 0; t < ms; t += 10) {
-            clock->advance(10);
-            QCoreApplication::processEvents();
-        }
-    }
-    QQuickItem* item(const QString& name) const { return fixture->findInWindow(name); }
-    QPointF centreOf(const QString& name) const
-    {
-        QQuickItem* target = item(name);
-        EXPECT_NE(target, nullptr) << name.toStdString();
-        return target ? target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
-                      : QPointF();
-    }
-    void click(const QString& name)
-    {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centreOf(name).toPoint());
-        settle();
-    }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<ScriptedCvStreamSession> session = ScriptedCvStreamSession::create(clock);
     std::shared_ptr<SketchPattern> pattern = std::make_shared<SketchPattern>();
-    std::shared_ptr<MemoryPreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
-    std::unique_ptr<SketchPageState> state;
-    std::unique_ptr<QmlFixture> fixture;
 };
 
 } // namespace vesk::test

@@ -1,6 +1,5 @@
 #include "screens/apps/euclidean/euclidean_page_state.h"
 
-#include "platform/async/detached.h"
 #include "screens/apps/track_colors.h"
 #include "ui/guide_preference.h"
 #include "ui/theme.h"
@@ -11,7 +10,7 @@
 
 namespace vesk {
 
-const std::array<EuclideanLessonText, 6> euclideanLessons{{
+const std::array<LessonCard<EuclideanLesson>, 6> euclideanLessons{{
     {EuclideanLesson::intro, "Build rhythms in circles",
      "Each ring sends a Gate rhythm to a CV output. Pulses are spaced as evenly as possible "
      "around the ring."},
@@ -107,59 +106,30 @@ EuclideanPageState::EuclideanPageState(std::shared_ptr<CvStreamSession> session,
                                        std::shared_ptr<EuclideanPattern> pattern,
                                        std::shared_ptr<Clock> clock,
                                        std::shared_ptr<GuidePreference> tutorial, QObject* parent)
-    : AppPageState(parent), _pattern(std::move(pattern)), _clock(std::move(clock)),
-      _tutorial(std::move(tutorial))
+    : PlayerPageState(std::move(clock), std::move(tutorial), QStringLiteral("tutorial"), parent),
+      _pattern(std::move(pattern)),
+      _player(EuclideanPlayer::create(std::move(session), _pattern, this->clock()))
 {
-    _player = EuclideanPlayer::create(std::move(session), _pattern, _clock);
-    _snackBar.setClock(_clock);
+    _snackBar.setClock(this->clock());
     _snackBar.setDurationMs(snackBarMs);
 }
 
 EuclideanPageState::~EuclideanPageState()
 {
-    _dispose();
+    dispose();
 }
 
-void EuclideanPageState::start()
+void EuclideanPageState::observe()
 {
-    if (_disposed || _playerObserver) {
-        return;
-    }
-    _playerObserver = connect(_player.get(), &EuclideanPlayer::changed, this,
-                              &EuclideanPageState::_updateAnimation);
+    _player.watch(this, &EuclideanPageState::_updateAnimation);
     _lastState = _player->state();
-    runDetached(_readTutorial(this, _tutorial), QStringLiteral("Reading the tutorial flag"));
 }
 
-QCoro::Task<void> EuclideanPageState::_readTutorial(QPointer<EuclideanPageState> page,
-                                                    std::shared_ptr<GuidePreference> tutorial)
+void EuclideanPageState::release()
 {
-    if (!tutorial) {
-        co_return;
-    }
-    const bool seen = co_await tutorial->readSeen();
-    if (!page || page->_disposed || seen) {
-        co_return;
-    }
-    page->openGuide();
-}
-
-void EuclideanPageState::leaving()
-{
-    _dispose();
-}
-
-void EuclideanPageState::_dispose()
-{
-    if (_disposed) {
-        return;
-    }
-    _disposed = true;
-    QObject::disconnect(_playerObserver);
-    // Stops playback and gives the lease back; the loop keeps the player alive until then.
-    _player->dispose();
+    _player.dispose();
     if (_readoutTimer) {
-        _clock->cancelTimer(*_readoutTimer);
+        clock()->cancelTimer(*_readoutTimer);
         _readoutTimer.reset();
     }
     _snackBar.setClock(nullptr);
@@ -189,7 +159,7 @@ QString EuclideanPageState::transportTooltip() const
 
 bool EuclideanPageState::transportEnabled() const
 {
-    return !_disposed && _player->connected() && _player->state() != EuclideanPlayback::stopping;
+    return !disposed() && _player->connected() && _player->state() != EuclideanPlayback::stopping;
 }
 
 QString EuclideanPageState::statusText() const
@@ -202,7 +172,7 @@ QString EuclideanPageState::statusText() const
 
 bool EuclideanPageState::animating() const
 {
-    return !_disposed && _player->connected() && _player->state() == EuclideanPlayback::playing;
+    return !disposed() && _player->connected() && _player->state() == EuclideanPlayback::playing;
 }
 
 void EuclideanPageState::togglePlayback()
@@ -211,22 +181,17 @@ void EuclideanPageState::togglePlayback()
         return;
     }
     if (stopped()) {
-        _playedFromTutorial = _lesson == EuclideanLesson::play;
+        _playedFromTutorial = _guide.lastShown();
         emit lessonChanged();
         _player->start();
     } else {
-        runDetached(_stopPlayer(_player), QStringLiteral("Stopping Euclidean"));
+        _player.stop(QStringLiteral("Stopping Euclidean"));
     }
-}
-
-QCoro::Task<void> EuclideanPageState::_stopPlayer(std::shared_ptr<EuclideanPlayer> player)
-{
-    co_await player->stop();
 }
 
 void EuclideanPageState::_updateAnimation()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _updatePosition();
@@ -244,7 +209,7 @@ void EuclideanPageState::_updateAnimation()
 
 void EuclideanPageState::_updatePosition()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _playhead = _player->readPlayhead();
@@ -264,10 +229,11 @@ void EuclideanPageState::setRingSize(QSizeF size)
 
 int EuclideanPageState::glowingTrack() const
 {
-    if (_lesson == EuclideanLesson::track) {
+    const std::optional<EuclideanLesson> lesson = _guide.lesson();
+    if (lesson == EuclideanLesson::track) {
         return 0;
     }
-    if (_lesson == EuclideanLesson::steps || _lesson == EuclideanLesson::pulses) {
+    if (lesson == EuclideanLesson::steps || lesson == EuclideanLesson::pulses) {
         return std::max(_selected, 0);
     }
     return -1;
@@ -338,7 +304,7 @@ void EuclideanPageState::edit(EuclideanParameter parameter, int64_t delta)
     _clearReadout();
     _readout = std::make_pair(label, value);
     QPointer<EuclideanPageState> guard(this);
-    _readoutTimer = _clock->startTimer(readoutMs, [guard] {
+    _readoutTimer = clock()->startTimer(readoutMs, [guard] {
         if (guard) {
             guard->_readoutTimer.reset();
             guard->_clearReadout();
@@ -350,7 +316,7 @@ void EuclideanPageState::edit(EuclideanParameter parameter, int64_t delta)
 void EuclideanPageState::_clearReadout()
 {
     if (_readoutTimer) {
-        _clock->cancelTimer(*_readoutTimer);
+        clock()->cancelTimer(*_readoutTimer);
         _readoutTimer.reset();
     }
     if (_readout) {
@@ -548,47 +514,29 @@ QRectF EuclideanPageState::ringRect(qreal width, qreal height, bool inlineCard) 
 
 // --- Tutorial ---
 
-QString EuclideanPageState::lessonTitle() const
-{
-    return _lesson ? QString::fromUtf8(euclideanLessons[size_t(*_lesson)].title) : QString();
-}
-
-QString EuclideanPageState::lessonText() const
-{
-    return _lesson ? QString::fromUtf8(euclideanLessons[size_t(*_lesson)].text) : QString();
-}
-
 QVariant EuclideanPageState::lessonActionLabel() const
 {
-    return _lesson == EuclideanLesson::intro ? QVariant(QStringLiteral("Start")) : QVariant();
+    return _guide.introShown() ? QVariant(QStringLiteral("Start")) : QVariant();
 }
 
 void EuclideanPageState::openGuide()
 {
     showLesson(EuclideanLesson::intro);
-    if (_tutorial) {
-        runDetached(_tutorial->markSeen(true), QStringLiteral("Storing the tutorial flag"));
-    }
+    markTutorialSeen();
 }
 
 void EuclideanPageState::nextLesson()
 {
-    if (!_lesson) {
-        return;
+    if (_guide.shown()) {
+        showLesson(_guide.next());
     }
-    if (*_lesson == EuclideanLesson::play) {
-        showLesson(std::nullopt);
-        return;
-    }
-    showLesson(static_cast<EuclideanLesson>(static_cast<int>(*_lesson) + 1));
 }
 
 void EuclideanPageState::previousLesson()
 {
-    if (!_lesson || *_lesson == EuclideanLesson::intro) {
-        return;
+    if (_guide.hasBack()) {
+        showLesson(_guide.previous());
     }
-    showLesson(static_cast<EuclideanLesson>(static_cast<int>(*_lesson) - 1));
 }
 
 void EuclideanPageState::closeTutorial()
@@ -601,19 +549,17 @@ void EuclideanPageState::showLesson(std::optional<EuclideanLesson> lesson)
     if (lesson && *lesson != EuclideanLesson::play && _playedFromTutorial) {
         _playedFromTutorial = false;
         if (!stopped()) {
-            runDetached(_stopPlayer(_player), QStringLiteral("Stopping Euclidean"));
+            _player.stop(QStringLiteral("Stopping Euclidean"));
         }
     }
-    _lesson = lesson;
-    _lessonDone = false;
+    _guide.show(lesson);
     emit lessonChanged();
     emit glowChanged();
 }
 
 void EuclideanPageState::_markDone(EuclideanLesson lesson)
 {
-    if (_lesson == lesson && !_lessonDone) {
-        _lessonDone = true;
+    if (_guide.markDone(lesson)) {
         emit lessonChanged();
     }
 }

@@ -6,8 +6,9 @@
 #include "apps/euclidean/euclidean_pattern.h"
 #include "apps/euclidean/euclidean_player.h"
 #include "platform/async/clock.h"
-#include "screens/apps/app_page_state.h"
 #include "screens/apps/euclidean/ring_geometry.h"
+#include "screens/apps/lesson_guide.h"
+#include "screens/apps/player_page_state.h"
 #include "screens/connection/status_snack_bar.h"
 
 #include <QColor>
@@ -25,17 +26,9 @@
 
 namespace vesk {
 
-class GuidePreference;
-
 enum class EuclideanLesson { intro, track, steps, pulses, rotation, play };
 
-struct EuclideanLessonText {
-    EuclideanLesson lesson;
-    const char* title;
-    const char* text;
-};
-
-extern const std::array<EuclideanLessonText, 6> euclideanLessons;
+extern const std::array<LessonCard<EuclideanLesson>, 6> euclideanLessons;
 
 enum class EuclideanDragMode { none, steps, pulses, rotation };
 enum class EuclideanParameter { steps, pulses, rotation };
@@ -54,7 +47,7 @@ EuclideanBodyLayout euclideanBodyLayout(QSizeF body, bool inlineCard, double tex
 // The transport button's box in the body: 56 × 56, 16 in from the bottom right corner.
 QRectF euclideanTransportRect(QSizeF body);
 
-class EuclideanPageState : public vesk::AppPageState {
+class EuclideanPageState : public vesk::PlayerPageState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the app navigator")
@@ -101,11 +94,7 @@ public:
                        std::shared_ptr<GuidePreference> tutorial, QObject* parent = nullptr);
     ~EuclideanPageState() override;
 
-    // Listens to the player and shows the intro card when the tutorial was never seen.
-    void start();
-    void leaving() override;
-
-    const std::shared_ptr<EuclideanPlayer>& player() const { return _player; }
+    const std::shared_ptr<EuclideanPlayer>& player() const { return _player.shared(); }
     const std::shared_ptr<EuclideanPattern>& pattern() const { return _pattern; }
     const std::optional<EuclideanPlayhead>& playhead() const { return _playhead; }
     StatusSnackBar* snackBar() { return &_snackBar; }
@@ -132,21 +121,21 @@ public:
         return _readout ? QString::number(_readout->second) : QString();
     }
 
-    std::optional<EuclideanLesson> lesson() const { return _lesson; }
-    bool tutorialShown() const { return _lesson.has_value(); }
-    bool introShown() const { return _lesson == EuclideanLesson::intro; }
-    int lessonIndex() const { return _lesson ? static_cast<int>(*_lesson) : -1; }
-    QString lessonTitle() const;
-    QString lessonText() const;
-    bool lessonDone() const { return _lessonDone; }
-    bool lastLesson() const { return _lesson == EuclideanLesson::play; }
-    bool lessonHasBack() const { return _lesson && *_lesson != EuclideanLesson::intro; }
+    std::optional<EuclideanLesson> lesson() const { return _guide.lesson(); }
+    bool tutorialShown() const { return _guide.shown(); }
+    bool introShown() const { return _guide.introShown(); }
+    int lessonIndex() const { return _guide.index(); }
+    QString lessonTitle() const { return _guide.title(); }
+    QString lessonText() const { return _guide.text(); }
+    bool lessonDone() const { return _guide.done(); }
+    bool lastLesson() const { return _guide.lastShown(); }
+    bool lessonHasBack() const { return _guide.hasBack(); }
     QVariant lessonActionLabel() const;
-    bool transportGlows() const { return _lesson == EuclideanLesson::play; }
+    bool transportGlows() const { return _guide.lastShown(); }
     bool playedFromTutorial() const { return _playedFromTutorial; }
 
     Q_INVOKABLE void togglePlayback();
-    Q_INVOKABLE void openGuide();
+    Q_INVOKABLE void openGuide() override;
     Q_INVOKABLE void nextLesson();
     Q_INVOKABLE void previousLesson();
     Q_INVOKABLE void closeTutorial();
@@ -192,31 +181,24 @@ signals:
     void lessonChanged();
 
 private:
+    void observe() override;
+    void release() override;
     void _updateAnimation();
     void _markDone(EuclideanLesson lesson);
     void _clearReadout();
-    void _dispose();
-    static QCoro::Task<void> _readTutorial(QPointer<EuclideanPageState> page,
-                                           std::shared_ptr<GuidePreference> tutorial);
-    static QCoro::Task<void> _stopPlayer(std::shared_ptr<EuclideanPlayer> player);
 
     std::shared_ptr<EuclideanPattern> _pattern;
-    std::shared_ptr<Clock> _clock;
-    std::shared_ptr<GuidePreference> _tutorial;
-    std::shared_ptr<EuclideanPlayer> _player;
-    QMetaObject::Connection _playerObserver;
+    PagePlayer<EuclideanPlayer> _player;
     StatusSnackBar _snackBar;
     std::optional<EuclideanPlayhead> _playhead;
     std::optional<EuclideanPlayback> _lastState;
     int _revision = 0;
     std::optional<std::pair<QString, int64_t>> _readout;
     std::optional<Clock::TimerId> _readoutTimer;
-    std::optional<EuclideanLesson> _lesson;
-    bool _lessonDone = false;
+    LessonGuide<EuclideanLesson, 6> _guide{euclideanLessons};
     bool _playedFromTutorial = false;
     int _selected = -1;
     QSizeF _ringSize;
-    bool _disposed = false;
     // Drag.
     bool _pressed = false;
     EuclideanDragMode _dragMode = EuclideanDragMode::none;

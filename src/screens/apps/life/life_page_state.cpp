@@ -9,7 +9,7 @@
 
 namespace vesk {
 
-const std::array<LifeLessonText, 5> lifeLessons{{
+const std::array<LessonCard<LifeLesson>, 5> lifeLessons{{
     {LifeLesson::intro, "Turn a living grid into music",
      "A cell is alive or dead.\nA live cell survives with two or three neighbors.\nAn empty cell "
      "comes alive with exactly three.\nThose rules create patterns that move and change."},
@@ -48,73 +48,36 @@ QString lifeEvolutionText(int64_t generationsPerBeat)
 LifePageState::LifePageState(std::shared_ptr<CvStreamSession> session, std::shared_ptr<Clock> clock,
                              std::shared_ptr<GuidePreference> guide,
                              std::shared_ptr<UniformRandom> random, QObject* parent)
-    : AppPageState(parent), _clock(std::move(clock)), _guide(std::move(guide)),
-      _random(random ? random : std::make_shared<SeededUniformRandom>()), _playerRandom(random)
-{
-    _player = LifePlayer::create(std::move(session), _clock, _playerRandom);
-}
+    : PlayerPageState(std::move(clock), std::move(guide), QStringLiteral("Life guide"), parent),
+      _random(random ? random : std::make_shared<SeededUniformRandom>()), _playerRandom(random),
+      _player(LifePlayer::create(std::move(session), this->clock(), _playerRandom))
+{}
 
 LifePageState::~LifePageState()
 {
-    _dispose();
+    dispose();
 }
 
-void LifePageState::start()
+void LifePageState::observe()
 {
-    if (_disposed || _started) {
-        return;
-    }
-    _started = true;
-    _observe();
-    runDetached(_readGuide(this, _guide), QStringLiteral("Reading the Life guide flag"));
+    _player.watch(this, &LifePageState::playerChanged);
 }
 
-void LifePageState::_observe()
+void LifePageState::release()
 {
-    QObject::disconnect(_playerObserver);
-    _playerObserver =
-        connect(_player.get(), &LifePlayer::changed, this, &LifePageState::playerChanged);
-}
-
-QCoro::Task<void> LifePageState::_readGuide(QPointer<LifePageState> page,
-                                            std::shared_ptr<GuidePreference> guide)
-{
-    if (!guide) {
-        co_return;
-    }
-    const bool seen = co_await guide->readSeen();
-    if (!page || page->_disposed || seen) {
-        co_return;
-    }
-    page->_openGuide();
-}
-
-void LifePageState::leaving()
-{
-    _dispose();
-}
-
-void LifePageState::_dispose()
-{
-    if (_disposed) {
-        return;
-    }
-    _disposed = true;
-    QObject::disconnect(_playerObserver);
-    // Stops playback and releases the CV stream.
-    _player->dispose();
+    _player.dispose();
 }
 
 // --- Session swap ---
 
 void LifePageState::setSession(std::shared_ptr<CvStreamSession> session)
 {
-    if (_disposed || !session) {
+    if (disposed() || !session) {
         return;
     }
     const uint64_t generation = ++_swapGeneration;
     emit playerChanged();
-    runDetached(_swap(this, _player, std::move(session), generation),
+    runDetached(_swap(this, _player.shared(), std::move(session), generation),
                 QStringLiteral("Taking over the new session"));
 }
 
@@ -124,18 +87,18 @@ QCoro::Task<void> LifePageState::_swap(QPointer<LifePageState> page,
                                        uint64_t generation)
 {
     co_await old->stop();
-    if (!page || page->_disposed || generation != page->_swapGeneration) {
+    if (!page || page->disposed() || generation != page->_swapGeneration) {
         co_return;
     }
-    auto next = LifePlayer::create(std::move(session), page->_clock, page->_playerRandom);
+    auto next = LifePlayer::create(std::move(session), page->clock(), page->_playerRandom);
     // Stopped, the display board is the seed.
     next->load(old->displayBoard());
     next->setBeatsPerScan(old->beatsPerScan());
     next->setGenerationsPerBeat(old->generationsPerBeat());
     next->setTuning(old->tuning());
-    page->_player = next;
+    page->_player.replace(next);
     page->_settledGeneration = generation;
-    page->_observe();
+    page->observe();
     emit page->playerReplaced();
     emit page->playerChanged();
     old->dispose();
@@ -145,7 +108,7 @@ QCoro::Task<void> LifePageState::_swap(QPointer<LifePageState> page,
 
 bool LifePageState::playEnabled() const
 {
-    return !_disposed && !swapping() && _player->connected() &&
+    return !disposed() && !swapping() && _player->connected() &&
            _player->playback() != LifePlayback::stopping;
 }
 
@@ -219,19 +182,14 @@ void LifePageState::pressPlay()
     if (_player->playback() == LifePlayback::stopped) {
         _player->start();
     } else {
-        runDetached(_stop(_player), QStringLiteral("Stopping Life"));
+        _player.stop(QStringLiteral("Stopping Life"));
     }
     markLessonDone(LifeLesson::play);
 }
 
-QCoro::Task<void> LifePageState::_stop(std::shared_ptr<LifePlayer> player)
-{
-    co_await player->stop();
-}
-
 void LifePageState::chooseSpeed(int index)
 {
-    if (_disposed || index < 0 || index > int(speedPresets.size())) {
+    if (disposed() || index < 0 || index > int(speedPresets.size())) {
         return;
     }
     if (index == int(speedPresets.size())) {
@@ -244,7 +202,7 @@ void LifePageState::chooseSpeed(int index)
 
 void LifePageState::chooseEvolution(int index)
 {
-    if (_disposed || index < 0 || index >= int(evolutionPresets.size())) {
+    if (disposed() || index < 0 || index >= int(evolutionPresets.size())) {
         return;
     }
     _player->setGenerationsPerBeat(evolutionPresets[size_t(index)]);
@@ -253,7 +211,7 @@ void LifePageState::chooseEvolution(int index)
 
 void LifePageState::chooseBrush(int index)
 {
-    if (_disposed || index < 0 || index >= int(lifeBrushes().size())) {
+    if (disposed() || index < 0 || index >= int(lifeBrushes().size())) {
         return;
     }
     const LifeBrush brush = lifeBrushes()[size_t(index)].brush;
@@ -266,7 +224,7 @@ void LifePageState::chooseBrush(int index)
 
 void LifePageState::_randomize()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _player->load(randomBoard(*_random));
@@ -275,7 +233,7 @@ void LifePageState::_randomize()
 
 void LifePageState::_selectScale(int index)
 {
-    if (_disposed || index < 0 || index >= int(lifeScales().size())) {
+    if (disposed() || index < 0 || index >= int(lifeScales().size())) {
         return;
     }
     const LifeScale scale = lifeScales()[size_t(index)].scale;
@@ -290,7 +248,7 @@ void LifePageState::_selectScale(int index)
 
 void LifePageState::clearAll()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _player->load(emptyLifeBoard());
@@ -300,7 +258,7 @@ void LifePageState::clearAll()
 
 void LifePageState::openSpeedDialog()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _speedDialogOpen = true;
@@ -323,7 +281,7 @@ bool LifePageState::submitSpeed(const QString& text)
     _speedDialogOpen = false;
     _speedDialogInvalid = false;
     emit dialogChanged();
-    if (!_disposed) {
+    if (!disposed()) {
         _player->setBeatsPerScan(*beats);
         markLessonDone(LifeLesson::timing);
     }
@@ -356,7 +314,7 @@ void LifePageState::applyCustomScale()
     const int64_t degrees = *_customDegrees;
     _customDegrees.reset();
     emit dialogChanged();
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _player->setTuning(_player->tuning().copyWithScale(LifeScale::custom, degrees));
@@ -373,58 +331,39 @@ void LifePageState::cancelCustomScale()
 
 // --- Guide ---
 
-QString LifePageState::lessonTitle() const
-{
-    return _lesson ? QString::fromUtf8(lifeLessons[size_t(*_lesson)].title) : QString();
-}
-
-QString LifePageState::lessonText() const
-{
-    return _lesson ? QString::fromUtf8(lifeLessons[size_t(*_lesson)].text) : QString();
-}
-
 void LifePageState::_openGuide()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     showLesson(LifeLesson::intro);
-    if (_guide) {
-        runDetached(_guide->markSeen(true), QStringLiteral("Storing the Life guide flag"));
-    }
+    markTutorialSeen();
 }
 
 void LifePageState::showLesson(std::optional<LifeLesson> lesson)
 {
-    _lesson = lesson;
-    _lessonDone = false;
+    _guide.show(lesson);
     emit lessonChanged();
 }
 
 void LifePageState::markLessonDone(LifeLesson lesson)
 {
-    if (_lesson == lesson && !_lessonDone) {
-        _lessonDone = true;
+    if (_guide.markDone(lesson)) {
         emit lessonChanged();
     }
 }
 
 void LifePageState::previousLesson()
 {
-    if (_lesson && *_lesson != LifeLesson::intro) {
-        showLesson(static_cast<LifeLesson>(int(*_lesson) - 1));
+    if (_guide.hasBack()) {
+        showLesson(_guide.previous());
     }
 }
 
 void LifePageState::nextLesson()
 {
-    if (!_lesson) {
-        return;
-    }
-    if (*_lesson == LifeLesson::play) {
-        showLesson(std::nullopt);
-    } else {
-        showLesson(static_cast<LifeLesson>(int(*_lesson) + 1));
+    if (_guide.shown()) {
+        showLesson(_guide.next());
     }
 }
 

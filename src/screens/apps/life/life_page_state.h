@@ -8,7 +8,8 @@
 #include "apps/life/life_tuning.h"
 #include "apps/stream/uniform_random.h"
 #include "platform/async/clock.h"
-#include "screens/apps/app_page_state.h"
+#include "screens/apps/lesson_guide.h"
+#include "screens/apps/player_page_state.h"
 
 #include <QPointer>
 #include <QString>
@@ -24,25 +25,18 @@
 
 namespace vesk {
 
-class GuidePreference;
 class CvStreamSession;
 
 enum class LifeLesson { intro, draw, timing, tuning, play };
 
-struct LifeLessonText {
-    LifeLesson lesson;
-    const char* title;
-    const char* text;
-};
-
-extern const std::array<LifeLessonText, 5> lifeLessons;
+extern const std::array<LessonCard<LifeLesson>, 5> lifeLessons;
 
 // "Speed  ×1" for 16 beats per scan.
 QString lifeSpeedText(int64_t beatsPerScan);
 // "Freeze" for 0, else "×" and the number.
 QString lifeEvolutionText(int64_t generationsPerBeat);
 
-class LifePageState : public vesk::AppPageState {
+class LifePageState : public vesk::PlayerPageState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the app navigator")
@@ -91,15 +85,13 @@ public:
                   std::shared_ptr<UniformRandom> random = nullptr, QObject* parent = nullptr);
     ~LifePageState() override;
 
-    // Listens to the player; opens the guide when it was never seen.
-    void start();
-    void leaving() override;
+    void openGuide() override { _openGuide(); }
     // The page is rebuilt with another session: the board, rates and tuning move to a new
     // player once the old one has stopped.
     void setSession(std::shared_ptr<CvStreamSession> session);
 
-    const std::shared_ptr<LifePlayer>& player() const { return _player; }
-    QObject* playerObject() const { return _player.get(); }
+    const std::shared_ptr<LifePlayer>& player() const { return _player.shared(); }
+    QObject* playerObject() const { return _player.shared().get(); }
     LifeBrush brush() const { return _brush; }
 
     bool playing() const { return _player->playback() != LifePlayback::stopped; }
@@ -117,17 +109,17 @@ public:
     bool customDialogOpen() const { return _customDegrees.has_value(); }
     int customDegrees() const { return static_cast<int>(_customDegrees.value_or(0)); }
 
-    std::optional<LifeLesson> lesson() const { return _lesson; }
-    int lessonIndex() const { return _lesson ? static_cast<int>(*_lesson) : -1; }
-    bool introShown() const { return _lesson == LifeLesson::intro; }
-    bool cardShown() const { return _lesson && *_lesson != LifeLesson::intro; }
-    static QString introTitle() { return QString::fromUtf8(lifeLessons[0].title); }
-    static QString introText() { return QString::fromUtf8(lifeLessons[0].text); }
-    QString lessonTitle() const;
-    QString lessonText() const;
-    bool lessonDone() const { return _lessonDone; }
+    std::optional<LifeLesson> lesson() const { return _guide.lesson(); }
+    int lessonIndex() const { return _guide.index(); }
+    bool introShown() const { return _guide.introShown(); }
+    bool cardShown() const { return _guide.hasBack(); }
+    QString introTitle() const { return _guide.title(LifeLesson::intro); }
+    QString introText() const { return _guide.text(LifeLesson::intro); }
+    QString lessonTitle() const { return _guide.title(); }
+    QString lessonText() const { return _guide.text(); }
+    bool lessonDone() const { return _guide.done(); }
     bool lessonHasBack() const { return cardShown(); }
-    bool lessonIsLast() const { return _lesson == LifeLesson::play; }
+    bool lessonIsLast() const { return _guide.lastShown(); }
 
     // Menus.
     static QStringList speedItems();
@@ -169,31 +161,22 @@ signals:
     void lessonChanged();
 
 private:
-    void _observe();
-    void _dispose();
-    static QCoro::Task<void> _readGuide(QPointer<LifePageState> page,
-                                        std::shared_ptr<GuidePreference> guide);
+    void observe() override;
+    void release() override;
     static QCoro::Task<void> _swap(QPointer<LifePageState> page, std::shared_ptr<LifePlayer> old,
                                    std::shared_ptr<CvStreamSession> session, uint64_t generation);
-    static QCoro::Task<void> _stop(std::shared_ptr<LifePlayer> player);
 
-    std::shared_ptr<Clock> _clock;
-    std::shared_ptr<GuidePreference> _guide;
     std::shared_ptr<UniformRandom> _random;
     std::shared_ptr<UniformRandom> _playerRandom;
-    std::shared_ptr<LifePlayer> _player;
-    QMetaObject::Connection _playerObserver;
+    PagePlayer<LifePlayer> _player;
     LifeBrush _brush = LifeBrush::cell;
     uint64_t _swapGeneration = 0;
     uint64_t _settledGeneration = 0;
-    bool _started = false;
-    bool _disposed = false;
     bool _speedDialogOpen = false;
     QString _speedDialogText;
     bool _speedDialogInvalid = false;
     std::optional<int64_t> _customDegrees;
-    std::optional<LifeLesson> _lesson;
-    bool _lessonDone = false;
+    LessonGuide<LifeLesson, 5> _guide{lifeLessons};
 };
 
 } // namespace vesk

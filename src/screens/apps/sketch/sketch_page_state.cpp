@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-const std::array<SketchLessonText, 6> sketchLessons{{
+const std::array<LessonCard<SketchLesson>, 6> sketchLessons{{
     {SketchLesson::intro, "Learn Sketch",
      "Draw on the current Pattern, set its speed, and play it through the module\u2019s CV "
      "outputs. Use the tools to create and edit your musical ideas."},
@@ -140,63 +140,39 @@ SketchPageState::SketchPageState(std::shared_ptr<CvStreamSession> session,
                                  std::shared_ptr<SketchPattern> pattern,
                                  std::shared_ptr<Clock> clock,
                                  std::shared_ptr<GuidePreference> tutorial, QObject* parent)
-    : AppPageState(parent), _pattern(std::move(pattern)), _clock(std::move(clock)),
-      _tutorial(std::move(tutorial)), _speed(_pattern)
-{
-    _player = SketchPlayer::create(std::move(session), _pattern, _clock);
-}
+    : PlayerPageState(std::move(clock), std::move(tutorial), QStringLiteral("tutorial"), parent),
+      _pattern(std::move(pattern)),
+      _player(SketchPlayer::create(std::move(session), _pattern, this->clock())), _speed(_pattern)
+{}
 
 SketchPageState::~SketchPageState()
 {
-    _dispose();
+    dispose();
 }
 
-void SketchPageState::start()
+void SketchPageState::observe()
 {
-    if (_disposed || _playerObserver) {
-        return;
-    }
-    _playerObserver =
-        connect(_player.get(), &SketchPlayer::changed, this, &SketchPageState::_onPlayer);
+    _player.watch(this, &SketchPageState::_onPlayer);
     _patternObserver =
         connect(_pattern.get(), &SketchPattern::changed, this, &SketchPageState::_onPattern);
-    runDetached(_readTutorial(this, _tutorial), QStringLiteral("Reading the tutorial flag"));
-}
-
-QCoro::Task<void> SketchPageState::_readTutorial(QPointer<SketchPageState> page,
-                                                 std::shared_ptr<GuidePreference> tutorial)
-{
-    if (!tutorial) {
-        co_return;
-    }
-    const bool seen = co_await tutorial->readSeen();
-    if (!page || page->_disposed || seen) {
-        co_return;
-    }
-    page->_showTutorial();
 }
 
 void SketchPageState::leaving()
 {
     _stopTutorialPlayback();
-    _dispose();
+    PlayerPageState::leaving();
 }
 
-void SketchPageState::_dispose()
+void SketchPageState::release()
 {
-    if (_disposed) {
-        return;
-    }
-    _disposed = true;
-    QObject::disconnect(_playerObserver);
     QObject::disconnect(_patternObserver);
-    // Stops playback and releases CV Out; the pattern stays with the drafts.
-    _player->dispose();
+    // The pattern stays with the drafts.
+    _player.dispose();
 }
 
 void SketchPageState::_onPlayer()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     if (!playing()) {
@@ -216,7 +192,7 @@ void SketchPageState::_onPattern()
 
 void SketchPageState::_updatePlayhead()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     _setPosition(playing() ? _player->playhead().value_or(0.0) : 0.0);
@@ -299,10 +275,10 @@ void SketchPageState::pressPlay()
 
 void SketchPageState::_play()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
-    if (_lesson) {
+    if (_guide.shown()) {
         _tutorialPlayback = true;
     }
     _player->play();
@@ -310,30 +286,25 @@ void SketchPageState::_play()
 
 void SketchPageState::_stopPlayback()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     // The stored lesson: while playing it is shown as `stop`.
     const bool playLesson =
-        _lesson == SketchLesson::play && _player->state() == SketchPlayback::playing;
+        _guide.lesson() == SketchLesson::play && _player->state() == SketchPlayback::playing;
     _tutorialPlayback = false;
-    runDetached(_awaitStop(this, _player, playLesson), QStringLiteral("Stopping Sketch"));
+    runDetached(_awaitStop(this, _player.shared(), playLesson), QStringLiteral("Stopping Sketch"));
 }
 
 QCoro::Task<void> SketchPageState::_awaitStop(QPointer<SketchPageState> page,
                                               std::shared_ptr<SketchPlayer> player, bool playLesson)
 {
     co_await player->stop();
-    if (!page || page->_disposed || !playLesson) {
+    if (!page || page->disposed() || !playLesson) {
         co_return;
     }
     page->_playLessonComplete = true;
     emit page->lessonChanged();
-}
-
-QCoro::Task<void> SketchPageState::_stopPlayer(std::shared_ptr<SketchPlayer> player)
-{
-    co_await player->stop();
 }
 
 void SketchPageState::_toggleFollowSync()
@@ -351,7 +322,7 @@ void SketchPageState::_stopTutorialPlayback()
         return;
     }
     _tutorialPlayback = false;
-    runDetached(_stopPlayer(_player), QStringLiteral("Stopping Sketch"));
+    _player.stop(QStringLiteral("Stopping Sketch"));
 }
 
 void SketchPageState::clearAll()
@@ -365,11 +336,11 @@ void SketchPageState::clearAll()
 
 std::optional<SketchLesson> SketchPageState::shownLesson() const
 {
-    if (_lesson == SketchLesson::play && _player->state() == SketchPlayback::playing &&
+    if (_guide.lesson() == SketchLesson::play && _player->state() == SketchPlayback::playing &&
         !_player->followSync()) {
         return SketchLesson::stop;
     }
-    return _lesson;
+    return _guide.lesson();
 }
 
 int SketchPageState::lessonIndex() const
@@ -381,7 +352,7 @@ int SketchPageState::lessonIndex() const
 QString SketchPageState::lessonTitle() const
 {
     const auto shown = shownLesson();
-    return shown ? QString::fromUtf8(sketchLessons[size_t(*shown)].title) : QString();
+    return shown ? _guide.title(*shown) : QString();
 }
 
 QString SketchPageState::lessonText() const
@@ -398,7 +369,7 @@ QString SketchPageState::lessonText() const
             return QStringLiteral("Turn off Follow Sync Start/Stop to try the Play button.");
         }
     }
-    return QString::fromUtf8(sketchLessons[size_t(*shown)].text);
+    return _guide.text(*shown);
 }
 
 bool SketchPageState::lessonComplete() const
@@ -457,24 +428,22 @@ bool SketchPageState::followGlows() const
 
 void SketchPageState::_showTutorial()
 {
-    if (_disposed) {
+    if (disposed()) {
         return;
     }
     if (!_rememberedLoopBeats) {
         _rememberedLoopBeats = _pattern->loopBeats();
     }
     _show(SketchLesson::intro);
-    if (_tutorial) {
-        runDetached(_tutorial->markSeen(true), QStringLiteral("Storing the tutorial flag"));
-    }
+    markTutorialSeen();
 }
 
 void SketchPageState::_nextLesson()
 {
-    if (!_lesson) {
+    if (!_guide.shown()) {
         return;
     }
-    switch (*_lesson) {
+    switch (*_guide.lesson()) {
     case SketchLesson::intro:
         _show(SketchLesson::track);
         break;
@@ -496,10 +465,10 @@ void SketchPageState::_nextLesson()
 
 void SketchPageState::_previousLesson()
 {
-    if (!_lesson) {
+    if (!_guide.shown()) {
         return;
     }
-    switch (*_lesson) {
+    switch (*_guide.lesson()) {
     case SketchLesson::intro:
         break;
     case SketchLesson::track:
@@ -529,7 +498,7 @@ void SketchPageState::_finishTutorial()
 
 void SketchPageState::_show(std::optional<SketchLesson> lesson)
 {
-    _lesson = lesson;
+    _guide.show(lesson);
     emit lessonChanged();
 }
 
@@ -537,7 +506,7 @@ void SketchPageState::_show(std::optional<SketchLesson> lesson)
 
 void SketchPageState::openEditor(int track)
 {
-    if (_disposed || track < 0 || track >= int(sketchTrackCount) || _editorTrack >= 0) {
+    if (disposed() || track < 0 || track >= int(sketchTrackCount) || _editorTrack >= 0) {
         return;
     }
     _editorTrack = track;
@@ -553,7 +522,7 @@ void SketchPageState::closeEditor(bool result)
     _editorTrack = -1;
     _lastPoint.reset();
     emit editorChanged();
-    if (result && !_disposed && _lesson == SketchLesson::track) {
+    if (result && !disposed() && _guide.lesson() == SketchLesson::track) {
         _nextLesson();
     }
 }

@@ -6,7 +6,8 @@
 #include "apps/sketch/sketch_pattern.h"
 #include "apps/sketch/sketch_player.h"
 #include "platform/async/clock.h"
-#include "screens/apps/app_page_state.h"
+#include "screens/apps/lesson_guide.h"
+#include "screens/apps/player_page_state.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -23,17 +24,9 @@
 
 namespace vesk {
 
-class GuidePreference;
-
 enum class SketchLesson { intro, track, length, play, stop, done };
 
-struct SketchLessonText {
-    SketchLesson lesson;
-    const char* title;
-    const char* text;
-};
-
-extern const std::array<SketchLessonText, 6> sketchLessons;
+extern const std::array<LessonCard<SketchLesson>, 6> sketchLessons;
 
 // A canvas point as a sample: step 0 … 256 from the left, millivolts +5000 at the top to −5000
 // at the bottom; none for a canvas without area.
@@ -86,7 +79,7 @@ private:
     QString _fieldText;
 };
 
-class SketchPageState : public vesk::AppPageState {
+class SketchPageState : public vesk::PlayerPageState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the app navigator")
@@ -128,11 +121,11 @@ public:
                     std::shared_ptr<GuidePreference> tutorial, QObject* parent = nullptr);
     ~SketchPageState() override;
 
-    // Listens to the player and the pattern; shows the intro when the tutorial was never seen.
-    void start();
+    // Also stops what the tutorial played.
     void leaving() override;
+    void openGuide() override { _showTutorial(); }
 
-    const std::shared_ptr<SketchPlayer>& player() const { return _player; }
+    const std::shared_ptr<SketchPlayer>& player() const { return _player.shared(); }
     const std::shared_ptr<SketchPattern>& pattern() const { return _pattern; }
     SketchPattern* patternObject() const { return _pattern.get(); }
     SketchSpeedControl* speed() { return &_speed; }
@@ -145,24 +138,24 @@ public:
     bool playbackActive() const;
     bool playEnabled() const;
     bool followSync() const { return _player->followSync(); }
-    bool available() const { return !_disposed && _player->available(); }
+    bool available() const { return !disposed() && _player->available(); }
     bool playing() const { return _player->state() == SketchPlayback::playing; }
     QString statusText() const;
 
     double playheadPosition() const { return _position; }
-    bool ticking() const { return !_disposed && playing(); }
+    bool ticking() const { return !disposed() && playing(); }
 
     // The lesson on screen: `stop` stands in for a stored `play` while playing without Sync.
     std::optional<SketchLesson> shownLesson() const;
-    bool tutorialShown() const { return _lesson.has_value(); }
-    bool introShown() const { return _lesson == SketchLesson::intro; }
+    bool tutorialShown() const { return _guide.shown(); }
+    bool introShown() const { return _guide.introShown(); }
     int lessonIndex() const;
     QString lessonTitle() const;
     QString lessonText() const;
     bool lessonComplete() const;
     bool nextEnabled() const;
     QString actionLabel() const;
-    bool lessonHasBack() const { return _lesson && *_lesson != SketchLesson::intro; }
+    bool lessonHasBack() const { return _guide.hasBack(); }
     bool playGlows() const;
     bool followGlows() const;
     bool tutorialPlayback() const { return _tutorialPlayback; }
@@ -206,31 +199,26 @@ signals:
     void editorChanged();
 
 private:
+    void observe() override;
+    void release() override;
     void _onPlayer();
     void _onPattern();
     void _setPosition(double position);
     void _stopTutorialPlayback();
     void _show(std::optional<SketchLesson> lesson);
-    void _dispose();
-    static QCoro::Task<void> _readTutorial(QPointer<SketchPageState> page,
-                                           std::shared_ptr<GuidePreference> tutorial);
     static QCoro::Task<void> _awaitStop(QPointer<SketchPageState> page,
                                         std::shared_ptr<SketchPlayer> player, bool playLesson);
-    static QCoro::Task<void> _stopPlayer(std::shared_ptr<SketchPlayer> player);
 
     std::shared_ptr<SketchPattern> _pattern;
-    std::shared_ptr<Clock> _clock;
-    std::shared_ptr<GuidePreference> _tutorial;
-    std::shared_ptr<SketchPlayer> _player;
+    PagePlayer<SketchPlayer> _player;
     SketchSpeedControl _speed;
-    QMetaObject::Connection _playerObserver;
     QMetaObject::Connection _patternObserver;
     double _position = 0.0;
-    std::optional<SketchLesson> _lesson;
+    // The stored lesson: shownLesson() tells what is on screen.
+    LessonGuide<SketchLesson, 6> _guide{sketchLessons};
     std::optional<int64_t> _rememberedLoopBeats;
     bool _playLessonComplete = false;
     bool _tutorialPlayback = false;
-    bool _disposed = false;
     int _editorTrack = -1;
     std::optional<std::pair<int64_t, int64_t>> _lastPoint;
 };
