@@ -5,6 +5,7 @@
 #include "apps/life/life_tuning.h"
 #include "apps/shaker/shaker_weights.h"
 #include "apps/sketch/sketch_pattern.h"
+#include "screens/apps/app_registry.h"
 #include "screens/apps/track_colors.h"
 
 #include <QPainter>
@@ -305,16 +306,36 @@ QImage shaker()
     return image;
 }
 
+QImage paint(App app)
+{
+    switch (app) {
+    case App::sketch:
+        return sketch();
+    case App::life:
+        return life();
+    case App::euclidean:
+        return euclidean();
+    case App::flute:
+        return flute();
+    case App::theremin:
+        return theremin();
+    case App::orbit:
+        return orbit();
+    case App::shaker:
+        return shaker();
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<Preview> paintPreviews()
 {
-    return {
-        {QStringLiteral("sketch"), sketch()},       {QStringLiteral("life"), life()},
-        {QStringLiteral("euclidean"), euclidean()}, {QStringLiteral("flute"), flute()},
-        {QStringLiteral("theremin"), theremin()},   {QStringLiteral("orbit"), orbit()},
-        {QStringLiteral("shaker"), shaker()},
-    };
+    std::vector<Preview> previews;
+    for (const AppInfo& info : appRegistry) {
+        previews.push_back({QString::fromLatin1(info.name), paint(info.app)});
+    }
+    return previews;
 }
 
 } // namespace vesk::previews

@@ -1,7 +1,7 @@
 #pragma once
-// The seven app preview pictures of the catalog cards, painted from the engines' own data: the
-// default Euclidean rings, drawn Sketch curves, a Life board with its scan cursor and piano, and
-// simple pictures for the four sensor apps.
+// The app preview pictures of the catalog cards, one per row of the app registry, painted from
+// the engines' own data: the default Euclidean rings, drawn Sketch curves, a Life board with its
+// scan cursor and piano, and simple pictures for the four sensor apps.
 
 #include <QImage>
 #include <QString>
@@ -15,7 +15,7 @@ inline constexpr int width = 500;
 inline constexpr int height = 300;
 
 struct Preview {
-    QString name; // the app's name in lower case: the asset's file name
+    QString name; // the app's page name: the asset's file name
     QImage image;
 };
 

@@ -3,6 +3,7 @@
 // channel. Nothing on this platform produces them, so until a producer answers "listen" the
 // streams stay silent.
 
+#include "apps/inputs/instrument_input.h"
 #include "apps/orbit/orbit_motion.h"
 #include "apps/theremin/theremin_tracking.h"
 #include "platform/channels/channel_messenger.h"
@@ -18,8 +19,6 @@
 #include <memory>
 
 namespace vesk {
-
-enum class InstrumentInput { flute, theremin, orbit, shaker };
 
 QString instrumentInputText(InstrumentInput input);
 

@@ -7,6 +7,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/visibility_source.h"
 #include "screens/apps/app_page_state.h"
+#include "screens/apps/app_registry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,9 +33,14 @@ class AppNavigator : public QObject {
     QML_UNCREATABLE("Owned by the connection page")
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 public:
-    static constexpr const char* euclidean = "euclidean";
-    static constexpr const char* sketch = "sketch";
-    static constexpr const char* life = "life";
+    // The registry's page names, for the callers that name a page.
+    static constexpr const char* euclidean = appInfo(App::euclidean).name;
+    static constexpr const char* sketch = appInfo(App::sketch).name;
+    static constexpr const char* life = appInfo(App::life).name;
+    static constexpr const char* flute = appInfo(App::flute).name;
+    static constexpr const char* theremin = appInfo(App::theremin).name;
+    static constexpr const char* orbit = appInfo(App::orbit).name;
+    static constexpr const char* shaker = appInfo(App::shaker).name;
 
     explicit AppNavigator(QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -56,10 +61,6 @@ public:
     static QUrl pageUrl(const QString& name);
 
     // Sensor app pages: their inputs and the window's visibility, handed over by the wiring.
-    static constexpr const char* flute = "flute";
-    static constexpr const char* theremin = "theremin";
-    static constexpr const char* orbit = "orbit";
-    static constexpr const char* shaker = "shaker";
     void setSensorInputs(std::shared_ptr<InstrumentInputs> inputs);
     void setVisibility(VisibilitySource* visibility);
     const std::shared_ptr<InstrumentInputs>& sensorInputs() const { return _sensorInputs; }
@@ -72,38 +73,13 @@ signals:
 
 private:
     void prune();
-    std::shared_ptr<GuidePreference>& tutorialFor(const QString& name);
+    std::shared_ptr<GuidePreference> tutorial(const char* key);
 
     std::vector<QPointer<AppPageState>> _pages;
-    // Kept across visits, so that its cached flag holds even without a store.
-    std::shared_ptr<GuidePreference> _euclideanTutorial;
-    std::shared_ptr<GuidePreference> _sketchTutorial;
-    std::shared_ptr<GuidePreference> _lifeTutorial;
-
-    // Sensor app pages: the state and how to start it once its view has taken it.
-    struct SensorPage {
-        AppPageState* state = nullptr;
-        std::function<void()> start;
-    };
-    SensorPage openSensorPage(const QString& name, std::shared_ptr<CvStreamSession> session,
-                              AppDrafts& drafts, std::shared_ptr<Clock> clock);
-    // One operation of the inputs, handed to a page uncalled; it makes nothing once the inputs
-    // are gone.
-    template <typename T>
-    std::function<std::unique_ptr<InstrumentStream<T>>()>
-    sensorSource(std::unique_ptr<InstrumentStream<T>> (InstrumentInputs::*operation)() const) const
-    {
-        std::weak_ptr<InstrumentInputs> inputs = _sensorInputs;
-        return [inputs, operation]() -> std::unique_ptr<InstrumentStream<T>> {
-            const auto in = inputs.lock();
-            return in ? ((*in).*operation)() : nullptr;
-        };
-    }
-    // Kept across visits, one per key.
-    std::shared_ptr<GuidePreference> sensorTutorial(const char* key);
     std::shared_ptr<InstrumentInputs> _sensorInputs;
     QPointer<VisibilitySource> _visibility;
-    std::map<QString, std::shared_ptr<GuidePreference>> _sensorTutorials;
+    // Kept across visits, one per key, so that a cached flag holds even without a store.
+    std::map<QString, std::shared_ptr<GuidePreference>> _tutorials;
 };
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #include "screens/apps/apps_catalog.h"
 
+#include "screens/apps/app_registry.h"
+
 #include <QFile>
 #include <QVariantMap>
 
@@ -9,20 +11,13 @@ namespace vesk {
 
 const std::vector<AppsCatalogEntry>& appsCatalogTable()
 {
-    static const std::vector<AppsCatalogEntry> table{
-        {"Sketch", "Draw voltage curves for eight CV outputs.", std::nullopt},
-        {"Life", "Draw cells on a grid that evolves using Conway\u2019s Game of Life.",
-         std::nullopt},
-        {"Euclidean", "Distribute rhythm pulses across eight Gate outputs.", std::nullopt},
-        {"Flute", "Play four fingerholes and shape CV with your breath.", InstrumentInput::flute},
-        {"Theremin", "Play pitch with front camera depth and modulate CV with touch.",
-         InstrumentInput::theremin},
-        {"Orbit", "Tilt to modulate CV 1\u20136. Press and hold for Gate on CV 7/8.",
-         InstrumentInput::orbit},
-        {"Shaker",
-         "Shake to trigger Gates on CV 1\u20138. Resize the colors to set their draw odds.",
-         InstrumentInput::shaker},
-    };
+    static const std::vector<AppsCatalogEntry> table = [] {
+        std::vector<AppsCatalogEntry> rows;
+        for (const AppInfo& app : appRegistry) {
+            rows.push_back({app.title, app.description, app.input});
+        }
+        return rows;
+    }();
     return table;
 }
 
@@ -39,7 +34,8 @@ std::vector<AppsCatalogEntry> appsCatalogEntries(const std::set<InstrumentInput>
 
 QString appPageName(const char* name)
 {
-    return QString::fromUtf8(name).toLower();
+    const AppInfo* app = name ? findApp(name, &AppInfo::title) : nullptr;
+    return app ? QString::fromLatin1(app->name) : QString();
 }
 
 QString appPreviewSource(const char* name)
@@ -68,15 +64,9 @@ void AppsCatalogModel::setAvailableInputs(const QStringList& inputs)
 QVariantList AppsCatalogModel::entries() const
 {
     std::set<InstrumentInput> available;
-    const std::pair<const char*, InstrumentInput> names[] = {
-        {"flute", InstrumentInput::flute},
-        {"theremin", InstrumentInput::theremin},
-        {"orbit", InstrumentInput::orbit},
-        {"shaker", InstrumentInput::shaker},
-    };
-    for (const auto& [text, input] : names) {
-        if (_inputs.contains(QLatin1String(text))) {
-            available.insert(input);
+    for (const AppInfo& app : appRegistry) {
+        if (app.input && _inputs.contains(QLatin1String(instrumentInputName(*app.input)))) {
+            available.insert(*app.input);
         }
     }
     QVariantList list;

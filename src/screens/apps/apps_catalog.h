@@ -1,11 +1,12 @@
 #pragma once
-// The table of instrument apps that the connection page's APPS block lists: Sketch, Life and
-// Euclidean always, each sensor app only when its input is available, which by default none is.
-// The view model behind the catalog view turns the table into entries for a grid.
+// The instrument apps that the connection page's APPS block lists, read from the app registry:
+// Sketch, Life and Euclidean always, each sensor app only when its input is available, which by
+// default none is. The view model behind the catalog view turns them into entries for a grid.
 
-#include "apps/inputs/instrument_inputs.h"
+#include "apps/inputs/instrument_input.h"
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -17,7 +18,7 @@
 namespace vesk {
 
 struct AppsCatalogEntry {
-    const char* name;
+    const char* name; // the card's title
     const char* description;
     std::optional<InstrumentInput> input; // none: always listed
 };
@@ -25,9 +26,10 @@ struct AppsCatalogEntry {
 // The seven apps in the order the catalog shows them.
 const std::vector<AppsCatalogEntry>& appsCatalogTable();
 std::vector<AppsCatalogEntry> appsCatalogEntries(const std::set<InstrumentInput>& available);
-// The navigator's name of an app's page ("sketch" for "Sketch").
+// The navigator's name of an app's page ("sketch" for "Sketch"); empty for an unknown app.
 QString appPageName(const char* name);
-// "qrc:/…/assets/previews/sketch.webp" for "Sketch"; empty when the build packed none.
+// "qrc:/…/assets/previews/sketch.webp" for "Sketch"; empty for an unknown app or when the build
+// packed none.
 QString appPreviewSource(const char* name);
 // Each card is (width − 12) ÷ 2 wide, never negative.
 double appCardWidth(double width);
