@@ -3,6 +3,8 @@
 #include "core/protocol/protocol_errors.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace vesk::test {
 
@@ -198,16 +200,25 @@ QCoro::Task<void> ScriptedCvStreamSession::answer(size_t index)
     }
 }
 
-QCoro::Task<std::optional<CvStreamStatus>> ScriptedCvStreamSession::readCvStreamStatus()
+template <typename T>
+QCoro::Task<T> ScriptedCvStreamSession::request(CvRequestRecord what,
+                                                T (ScriptedCvStreamSession::*module)(size_t index))
 {
     auto self = shared_from_this();
-    const size_t index = co_await begin(CvRequestKind::status);
-    std::optional<CvStreamStatus> status;
+    const size_t index = co_await begin(what.kind);
+    CvRequestRecord& logged = _log[index];
+    logged.lease = what.lease;
+    logged.frames = std::move(what.frames);
+    logged.startUs = what.startUs;
+    logged.intervalUs = what.intervalUs;
+    std::conditional_t<std::is_void_v<T>, std::monostate, T> result{};
     std::exception_ptr error;
     try {
         applyScript(index);
-        if (cvStreamSupported) {
-            status = statusNow();
+        if constexpr (std::is_void_v<T>) {
+            (this->*module)(index);
+        } else {
+            result = (this->*module)(index);
         }
     } catch (...) {
         error = std::current_exception();
@@ -217,126 +228,119 @@ QCoro::Task<std::optional<CvStreamStatus>> ScriptedCvStreamSession::readCvStream
     if (error) {
         std::rethrow_exception(error);
     }
-    co_return status;
+    if constexpr (!std::is_void_v<T>) {
+        co_return result;
+    }
+}
+
+std::optional<CvStreamStatus> ScriptedCvStreamSession::statusReply(size_t)
+{
+    if (!cvStreamSupported) {
+        return std::nullopt;
+    }
+    return statusNow();
+}
+
+CvStreamRecord ScriptedCvStreamSession::grantLease(size_t index)
+{
+    if (!cvStreamSupported) {
+        refused(index, 2);
+    }
+    if (_moduleLease != 0) {
+        refused(index, 4);
+    }
+    _moduleLease = ++_leaseCounter;
+    _queue.clear();
+    return recordNow();
+}
+
+CvStreamRecord ScriptedCvStreamSession::queueFrames(size_t index)
+{
+    if (!cvStreamSupported) {
+        refused(index, 2);
+    }
+    const CvRequestRecord& write = _log[index];
+    const int64_t now = moduleNowUs();
+    recordNow();
+    if (_moduleLease == 0 || write.lease != _moduleLease) {
+        refused(index, 3);
+    }
+    const auto count = static_cast<int64_t>(write.frames.size());
+    if (count > 1 && write.intervalUs == 0) {
+        refused(index, 1);
+    }
+    if (count == 1 && write.startUs == 0 && write.intervalUs == 0) {
+        _queue.clear();
+        dropPlayed();
+        _played.push_back(CvPlayedFrame{now, write.frames.front()});
+        return recordNow();
+    }
+    const int64_t delta = moduleTimeDifference(write.startUs, wrapped(now));
+    const bool timingOk = delta > 0 && (count == 1 || write.intervalUs >= 1000) &&
+                          write.intervalUs <= 2'000'000 &&
+                          delta + (count - 1) * write.intervalUs <= 2'000'000;
+    if (!timingOk) {
+        refused(index, 1);
+    }
+    if (static_cast<int64_t>(_queue.size()) + count > queueCapacity) {
+        refused(index, 4);
+    }
+    if (!_queue.empty() && _queue.back() >= now + delta) {
+        refused(index, 3);
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t at = now + delta + i * write.intervalUs;
+        _queue.push_back(at);
+        _played.push_back(CvPlayedFrame{at, write.frames[static_cast<size_t>(i)]});
+    }
+    return recordNow();
+}
+
+void ScriptedCvStreamSession::releaseHeld(size_t index)
+{
+    const int64_t lease = _log[index].lease;
+    if (_moduleLease == 0 || lease != _moduleLease) {
+        refused(index, 3);
+    }
+    _moduleLease = 0;
+    _queue.clear();
+    dropPlayed();
+}
+
+QCoro::Task<std::optional<CvStreamStatus>> ScriptedCvStreamSession::readCvStreamStatus()
+{
+    return request(CvRequestRecord{.kind = CvRequestKind::status},
+                   &ScriptedCvStreamSession::statusReply);
 }
 
 QCoro::Task<CvStreamRecord> ScriptedCvStreamSession::leaseCvStream()
 {
-    auto self = shared_from_this();
-    const size_t index = co_await begin(CvRequestKind::lease);
-    CvStreamRecord record;
-    std::exception_ptr error;
-    try {
-        applyScript(index);
-        if (!cvStreamSupported) {
-            refused(index, 2);
-        }
-        if (_moduleLease != 0) {
-            refused(index, 4);
-        }
-        _moduleLease = ++_leaseCounter;
-        _queue.clear();
-        record = recordNow();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    _log[index].failed = error != nullptr;
-    co_await answer(index);
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    co_return record;
+    return request(CvRequestRecord{.kind = CvRequestKind::lease},
+                   &ScriptedCvStreamSession::grantLease);
 }
 
 QCoro::Task<CvStreamRecord> ScriptedCvStreamSession::writeCvStreamSamples(
     int64_t lease, std::vector<std::vector<int64_t>> frames, int64_t startUs, int64_t intervalUs)
 {
-    auto self = shared_from_this();
     // Refused before anything is sent, as the session does.
     cvStreamSampleText(frames);
     if (frames.size() > 7) {
         // The request would not fit the payload limit.
         throw ProtocolException(QStringLiteral("cbor"));
     }
-    const size_t index = co_await begin(CvRequestKind::write);
-    _log[index].lease = lease;
-    _log[index].frames = frames;
-    _log[index].startUs = startUs;
-    _log[index].intervalUs = intervalUs;
-    CvStreamRecord record;
-    std::exception_ptr error;
-    try {
-        applyScript(index);
-        if (!cvStreamSupported) {
-            refused(index, 2);
-        }
-        const int64_t now = moduleNowUs();
-        recordNow();
-        if (_moduleLease == 0 || lease != _moduleLease) {
-            refused(index, 3);
-        }
-        const auto count = static_cast<int64_t>(frames.size());
-        if (count > 1 && intervalUs == 0) {
-            refused(index, 1);
-        }
-        if (count == 1 && startUs == 0 && intervalUs == 0) {
-            _queue.clear();
-            dropPlayed();
-            _played.push_back(CvPlayedFrame{now, frames.front()});
-        } else {
-            const int64_t delta = moduleTimeDifference(startUs, wrapped(now));
-            const bool timingOk = delta > 0 && (count == 1 || intervalUs >= 1000) &&
-                                  intervalUs <= 2'000'000 &&
-                                  delta + (count - 1) * intervalUs <= 2'000'000;
-            if (!timingOk) {
-                refused(index, 1);
-            }
-            if (static_cast<int64_t>(_queue.size()) + count > queueCapacity) {
-                refused(index, 4);
-            }
-            if (!_queue.empty() && _queue.back() >= now + delta) {
-                refused(index, 3);
-            }
-            for (int64_t i = 0; i < count; ++i) {
-                _queue.push_back(now + delta + i * intervalUs);
-                _played.push_back(
-                    CvPlayedFrame{now + delta + i * intervalUs, frames[static_cast<size_t>(i)]});
-            }
-        }
-        record = recordNow();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    _log[index].failed = error != nullptr;
-    co_await answer(index);
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    co_return record;
+    // Named first: g++ 12 destroys a temporary of a co_await expression too early.
+    CvRequestRecord write{.kind = CvRequestKind::write,
+                          .lease = lease,
+                          .frames = std::move(frames),
+                          .startUs = startUs,
+                          .intervalUs = intervalUs};
+    co_return co_await request(std::move(write), &ScriptedCvStreamSession::queueFrames);
 }
 
 QCoro::Task<void> ScriptedCvStreamSession::releaseCvLease(int64_t lease)
 {
-    auto self = shared_from_this();
-    const size_t index = co_await begin(CvRequestKind::release);
-    _log[index].lease = lease;
-    std::exception_ptr error;
-    try {
-        applyScript(index);
-        if (_moduleLease == 0 || lease != _moduleLease) {
-            refused(index, 3);
-        }
-        _moduleLease = 0;
-        _queue.clear();
-        dropPlayed();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    _log[index].failed = error != nullptr;
-    co_await answer(index);
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    return request(CvRequestRecord{.kind = CvRequestKind::release, .lease = lease},
+                   &ScriptedCvStreamSession::releaseHeld);
 }
 
 QCoro::Task<void> ScriptedCvStreamSession::releaseCvStream(std::optional<int64_t> lease)

@@ -27,11 +27,11 @@ struct CvRequestRecord {
     int64_t answeredUs = -1; // virtual time of the answer or failure; -1 while pending
     int64_t moduleUs = 0;    // the module's unwrapped time when it handled the request
     int64_t lease = 0;       // the lease named by a write or release
-    std::vector<std::vector<int64_t>> frames;
+    std::vector<std::vector<int64_t>> frames = {};
     int64_t startUs = 0;
     int64_t intervalUs = 0;
-    std::optional<int> refusedWith; // module status of a refusal
-    bool failed = false;            // refused, or failed in any other way
+    std::optional<int> refusedWith = {}; // module status of a refusal
+    bool failed = false;                 // refused, or failed in any other way
 };
 
 // One frame as the module will play it.
@@ -126,6 +126,16 @@ private:
     // Throws a scripted refusal or failure for the request at `index`, if one is due.
     void applyScript(size_t index);
     QCoro::Task<void> answer(size_t index);
+    // The one way of every request: begun, its details logged, refused as scripted, handled by
+    // `module` at the module's moment, and answered after the round trip, failed or not.
+    template <typename T>
+    QCoro::Task<T> request(CvRequestRecord what,
+                           T (ScriptedCvStreamSession::*module)(size_t index));
+    // What the module does with each kind of request; the details stand in the log at `index`.
+    std::optional<CvStreamStatus> statusReply(size_t index);
+    CvStreamRecord grantLease(size_t index);
+    CvStreamRecord queueFrames(size_t index);
+    void releaseHeld(size_t index);
     void refused(size_t index, int code);
     void dropPlayed();
 

@@ -1,11 +1,7 @@
 #include "apps/flute/flute_player.h"
 
-#include "apps/stream/cv_stream_claim.h"
-#include "apps/stream/cv_stream_release.h"
-#include "apps/stream/dispose_after_stop.h"
 #include "apps/stream/module_time.h"
 #include "core/protocol/protocol_errors.h"
-#include "core/transport/control_transport.h"
 
 #include <algorithm>
 
@@ -37,11 +33,6 @@ bool sameNoteAndGates(const std::vector<int64_t>& a, const std::vector<int64_t>&
 int64_t halfAway(double x)
 {
     return roundToInteger(x).value_or(0);
-}
-
-QString who()
-{
-    return QStringLiteral("Flute");
 }
 
 } // namespace
@@ -86,23 +77,43 @@ std::shared_ptr<FlutePlayer> FlutePlayer::create(std::shared_ptr<CvStreamSession
 
 FlutePlayer::FlutePlayer(std::shared_ptr<CvStreamSession> session, FluteVoice* voice,
                          std::shared_ptr<Clock> clock)
-    : _session(std::move(session)), _voice(voice), _clock(std::move(clock)),
-      _startedUs(_clock->nowMicros()), _retry(_clock)
+    : _voice(voice), _clock(std::move(clock)), _startedUs(_clock->nowMicros()), _retry(_clock),
+      _stream(this, std::move(session),
+              {
+                  .who = QStringLiteral("Flute"),
+                  .claiming = FluteOutput::claiming,
+                  .self = [this] { return shared_from_this(); },
+                  .changed = [this] { emit outputChanged(); },
+                  .quiet =
+                      [this] {
+                          _retry.cancel();
+                          _pending.clear();
+                      },
+                  .starting =
+                      [this] {
+                          _lastSent.reset();
+                          _pending.clear();
+                          _extraLeadUs = 0;
+                          _latencyUs = 0;
+                          _appliedLevel = 0;
+                      },
+                  .granted = [this](const CvStreamRecord& granted) { applySync(granted); },
+                  .live = [this] { send(); },
+                  .beforeRelease = [this](int64_t lease) { return writeSilence(lease); },
+                  .startAfterStop = true,
+              })
 {
     _levelObserver = connect(voice, &FluteVoice::levelChanged, this, [this] { inputChanged(); });
-    _disconnect = connect(&_session->connectionEvents(), &ControlTransport::events, this,
-                          [this] { onConnectionEvent(); });
 }
 
 FlutePlayer::~FlutePlayer()
 {
     disconnect(_levelObserver);
-    disconnect(_disconnect);
 }
 
 QString FlutePlayer::label() const
 {
-    return fluteOutputLabel(_output);
+    return fluteOutputLabel(output());
 }
 
 int64_t FlutePlayer::deviceNow() const
@@ -125,79 +136,14 @@ void FlutePlayer::drainDue(int64_t now)
     }
 }
 
-void FlutePlayer::setOutput(FluteOutput output)
-{
-    if (output == _output) {
-        return;
-    }
-    _output = output;
-    if (!_disposed) {
-        emit outputChanged();
-    }
-}
-
-void FlutePlayer::onConnectionEvent()
-{
-    _retry.cancel();
-    _lease.reset();
-    _pending.clear();
-    setOutput(FluteOutput::disconnected);
-}
-
 SharedCompletion<void> FlutePlayer::start()
 {
-    SharedCompletion<void> done;
-    runStart(_stopGeneration, done);
-    return done;
-}
-
-QCoro::Task<void> FlutePlayer::runStart(uint64_t generation, SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    if (_stopping) {
-        const SharedCompletion<void> stopping = *_stopping;
-        co_await stopping;
-    }
-    if (generation == _stopGeneration && !_disposed && _output != FluteOutput::disconnected &&
-        !_inFlight && !_lease) {
-        _lastSent.reset();
-        _pending.clear();
-        _extraLeadUs = 0;
-        _latencyUs = 0;
-        _appliedLevel = 0;
-        setOutput(FluteOutput::claiming);
-        SharedCompletion<void> claimed;
-        _inFlight = claimed;
-        claim(claimed);
-        co_await claimed;
-        if (_output == FluteOutput::live) {
-            send();
-        }
-    }
-    done.complete();
-}
-
-QCoro::Task<void> FlutePlayer::claim(SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    co_await claimCvStreamLease(_session,
-                                CvStreamClaimant<FluteOutput>{
-                                    FluteOutput::claiming,
-                                    [this] { return _output; },
-                                    [this](FluteOutput output) { setOutput(output); },
-                                    [this](const CvStreamRecord& granted) {
-                                        _lease = granted.lease;
-                                        applySync(granted);
-                                    },
-                                },
-                                who());
-    _inFlight.reset();
-    done.complete();
+    return _stream.start();
 }
 
 void FlutePlayer::inputChanged()
 {
-    if (_retry.isPending() || _inFlight || _output != FluteOutput::live) {
+    if (_retry.isPending() || _stream.busy() || output() != FluteOutput::live) {
         return;
     }
     std::weak_ptr<FlutePlayer> weak = weak_from_this();
@@ -210,7 +156,7 @@ void FlutePlayer::inputChanged()
 
 void FlutePlayer::send()
 {
-    if (!_lease || _inFlight || !_voice) {
+    if (!_stream.lease() || _stream.busy() || !_voice) {
         return;
     }
     _lastAttemptUs = clockUs();
@@ -256,9 +202,7 @@ void FlutePlayer::send()
 
 void FlutePlayer::beginWrite(std::vector<std::vector<int64_t>> frames, std::optional<int64_t> start)
 {
-    SharedCompletion<void> done;
-    _inFlight = done;
-    write(*_lease, std::move(frames), start, done);
+    write(*_stream.lease(), std::move(frames), start, _stream.beginWrite());
 }
 
 QCoro::Task<bool> FlutePlayer::upload(int64_t lease, std::vector<std::vector<int64_t>> frames,
@@ -271,9 +215,9 @@ QCoro::Task<bool> FlutePlayer::upload(int64_t lease, std::vector<std::vector<int
     for (const auto& f : frames) {
         breaths.push_back(f[breathIndex]);
     }
-    const CvStreamRecord reply = co_await _session->writeCvStreamSamples(
+    const CvStreamRecord reply = co_await _stream.session().writeCvStreamSamples(
         lease, std::move(frames), start.value_or(0), start ? rampIntervalUs : 0);
-    if (_output == FluteOutput::disconnected) {
+    if (output() == FluteOutput::disconnected) {
         co_return false;
     }
     applySync(reply);
@@ -307,7 +251,7 @@ QCoro::Task<void> FlutePlayer::write(int64_t lease, std::vector<std::vector<int6
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && _output == FluteOutput::live) {
+    if (failure && output() == FluteOutput::live) {
         const bool refusedRamp = start && (code == 1 || code == 3 || code == 4);
         bool failed = !refusedRamp;
         if (refusedRamp && _voice) {
@@ -329,88 +273,36 @@ QCoro::Task<void> FlutePlayer::write(int64_t lease, std::vector<std::vector<int6
             }
         }
         if (failed) {
-            co_await fail();
+            co_await _stream.fail();
         }
     }
-    _inFlight.reset();
-    done.complete();
+    _stream.endWrite(done);
     inputChanged();
 }
 
-QCoro::Task<void> FlutePlayer::fail()
+QCoro::Task<void> FlutePlayer::writeSilence(int64_t lease)
 {
     auto self = shared_from_this();
-    if (_output != FluteOutput::live) {
+    if (!_voice) {
         co_return;
     }
-    _retry.cancel();
-    setOutput(FluteOutput::stopping);
-    co_await release();
-    if (_output != FluteOutput::disconnected && !_stopping) {
-        setOutput(FluteOutput::failed);
-    }
-}
-
-QCoro::Task<void> FlutePlayer::release()
-{
-    auto self = shared_from_this();
-    const std::optional<int64_t> lease = std::exchange(_lease, std::nullopt);
-    _pending.clear();
-    if (!lease || _output == FluteOutput::disconnected) {
-        co_return;
-    }
-    if (_voice) {
-        try {
-            std::vector<std::vector<int64_t>> silence{_voice->outputFrame(true)};
-            co_await _session->writeCvStreamSamples(*lease, std::move(silence));
-        } catch (...) {
-            // Silence is a courtesy; the release below matters.
-        }
-    }
-    if (_output != FluteOutput::disconnected) {
-        co_await releaseCvStreamLogged(_session, lease, who());
+    try {
+        std::vector<std::vector<int64_t>> silence{_voice->outputFrame(true)};
+        co_await _stream.session().writeCvStreamSamples(lease, std::move(silence));
+    } catch (...) {
+        // Silence is a courtesy; the release after it matters.
     }
 }
 
 SharedCompletion<void> FlutePlayer::stop()
 {
-    ++_stopGeneration;
-    _retry.cancel();
-    if (_output == FluteOutput::disconnected || _output == FluteOutput::stopped) {
-        return SharedCompletion<void>::completed();
-    }
-    if (_stopping) {
-        return *_stopping;
-    }
-    setOutput(FluteOutput::stopping);
-    SharedCompletion<void> done;
-    _stopping = done;
-    runStop(done);
-    return done;
-}
-
-QCoro::Task<void> FlutePlayer::runStop(SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    if (_inFlight) {
-        const SharedCompletion<void> inFlight = *_inFlight;
-        co_await inFlight;
-    }
-    co_await release();
-    if (_output != FluteOutput::disconnected) {
-        setOutput(FluteOutput::stopped);
-    }
-    _stopping.reset();
-    done.complete();
+    return _stream.stop();
 }
 
 SharedCompletion<void> FlutePlayer::dispose()
 {
-    _disposed = true;
     disconnect(_levelObserver);
-    SharedCompletion<void> done;
-    disconnectAfterStop(shared_from_this(), stop(), _disconnect, done);
-    return done;
+    return _stream.dispose();
 }
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 // module's clock, so that breath sounds smooth over a slow connection.
 
 #include "apps/flute/flute_voice.h"
+#include "apps/stream/cv_stream_output.h"
 #include "core/models/cv_stream.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
@@ -50,7 +51,7 @@ public:
                 std::shared_ptr<Clock> clock);
     ~FlutePlayer() override;
 
-    FluteOutput output() const { return _output; }
+    FluteOutput output() const { return _stream.output(); }
     QString label() const;
     int64_t extraLeadUs() const { return _extraLeadUs; }
 
@@ -73,8 +74,6 @@ private:
     int64_t deviceNow() const;
     void applySync(const CvStreamRecord& record);
     void drainDue(int64_t now);
-    void setOutput(FluteOutput output);
-    void onConnectionEvent();
     void send();
     void beginWrite(std::vector<std::vector<int64_t>> frames, std::optional<int64_t> start);
     QCoro::Task<void> write(int64_t lease, std::vector<std::vector<int64_t>> frames,
@@ -82,19 +81,13 @@ private:
     // One upload and its bookkeeping; false when the player was disconnected meanwhile.
     QCoro::Task<bool> upload(int64_t lease, std::vector<std::vector<int64_t>> frames,
                              std::optional<int64_t> start);
-    QCoro::Task<void> fail();
-    QCoro::Task<void> release();
-    QCoro::Task<void> runStart(uint64_t generation, SharedCompletion<void> done);
-    QCoro::Task<void> claim(SharedCompletion<void> done);
-    QCoro::Task<void> runStop(SharedCompletion<void> done);
+    // The closing frame before the lease goes: the note held, breath and gates off.
+    QCoro::Task<void> writeSilence(int64_t lease);
 
-    std::shared_ptr<CvStreamSession> _session;
     std::shared_ptr<FluteVoice> _sharedVoice;
     QPointer<FluteVoice> _voice;
     std::shared_ptr<Clock> _clock;
     int64_t _startedUs;
-    FluteOutput _output = FluteOutput::stopped;
-    std::optional<int64_t> _lease;
     std::deque<Due> _pending;
     int64_t _appliedLevel = 0;
     std::optional<std::vector<int64_t>> _lastSent;
@@ -105,12 +98,8 @@ private:
     int64_t _extraLeadUs = 0;
     int64_t _lastAttemptUs = -1'000'000;
     OneShotTimer _retry;
-    std::optional<SharedCompletion<void>> _inFlight;
-    std::optional<SharedCompletion<void>> _stopping;
-    uint64_t _stopGeneration = 0;
-    QMetaObject::Connection _disconnect;
     QMetaObject::Connection _levelObserver;
-    bool _disposed = false;
+    CvStreamOutput<FluteOutput> _stream;
 };
 
 using FluteOutput = FlutePlayer::FluteOutput;

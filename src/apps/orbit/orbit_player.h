@@ -4,11 +4,11 @@
 // 20 ms and sending gate changes as soon as nothing is in flight.
 
 #include "apps/orbit/orbit_motion.h"
+#include "apps/stream/cv_stream_output.h"
 #include "core/models/cv_stream.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
@@ -40,11 +40,10 @@ public:
     static std::shared_ptr<OrbitPlayer> create(std::shared_ptr<CvStreamSession> session,
                                                std::shared_ptr<Clock> clock);
     OrbitPlayer(std::shared_ptr<CvStreamSession> session, std::shared_ptr<Clock> clock);
-    ~OrbitPlayer() override;
 
-    OrbitOutput output() const { return _output; }
+    OrbitOutput output() const { return _stream.output(); }
     QString statusText() const;
-    bool holdsLease() const { return _lease.has_value(); }
+    bool holdsLease() const { return _stream.lease().has_value(); }
 
     void setValues(OrbitValues values);
     void setGate(bool on);
@@ -62,28 +61,16 @@ private:
         bool operator==(const Sent&) const = default;
     };
 
-    void setOutput(OrbitOutput output);
     void resetSend();
     void flush();
-    void onConnectionEvent();
-    QCoro::Task<void> runStart(SharedCompletion<void> done);
-    QCoro::Task<void> claim(SharedCompletion<void> done);
     QCoro::Task<void> send(Sent frame, SharedCompletion<void> done);
-    QCoro::Task<void> releaseLease();
-    QCoro::Task<void> runStop(SharedCompletion<void> inFlight, SharedCompletion<void> done);
 
-    std::shared_ptr<CvStreamSession> _session;
     std::shared_ptr<Clock> _clock;
-    OrbitOutput _output = OrbitOutput::stopped;
-    QMetaObject::Connection _disconnect;
     PeriodicTimer _sendTimer;
-    std::optional<SharedCompletion<void>> _inFlight;
-    std::optional<SharedCompletion<void>> _stopping;
-    std::optional<int64_t> _lease;
     OrbitValues _pending;
     bool _gate = false;
     std::optional<Sent> _lastSent;
-    bool _disposed = false;
+    CvStreamOutput<OrbitOutput> _stream;
 };
 
 using OrbitOutput = OrbitPlayer::OrbitOutput;

@@ -1,10 +1,5 @@
 #include "apps/theremin/theremin_player.h"
 
-#include "apps/stream/cv_stream_claim.h"
-#include "apps/stream/cv_stream_release.h"
-#include "apps/stream/dispose_after_stop.h"
-#include "core/transport/control_transport.h"
-
 #include <QMetaEnum>
 
 namespace vesk {
@@ -12,11 +7,6 @@ namespace vesk {
 namespace {
 
 constexpr int64_t debounceUs = 20'000;
-
-QString who()
-{
-    return QStringLiteral("Theremin");
-}
 
 } // namespace
 
@@ -36,79 +26,27 @@ std::shared_ptr<ThereminPlayer> ThereminPlayer::create(std::shared_ptr<CvStreamS
 
 ThereminPlayer::ThereminPlayer(std::shared_ptr<CvStreamSession> session,
                                std::shared_ptr<Clock> clock, FrameBuilder frameBuilder)
-    : _session(std::move(session)), _clock(std::move(clock)),
-      _frameBuilder(std::move(frameBuilder)), _flushTimer(_clock)
-{
-    _disconnect = connect(&_session->connectionEvents(), &ControlTransport::events, this,
-                          [this] { onConnectionEvent(); });
-}
-
-ThereminPlayer::~ThereminPlayer()
-{
-    disconnect(_disconnect);
-}
-
-void ThereminPlayer::setOutput(ThereminOutput output)
-{
-    if (output == _output) {
-        return;
-    }
-    _output = output;
-    if (!_disposed) {
-        emit outputChanged();
-    }
-}
-
-void ThereminPlayer::onConnectionEvent()
-{
-    _lease.reset();
-    _flushTimer.cancel();
-    setOutput(ThereminOutput::disconnected);
-}
+    : _clock(std::move(clock)), _frameBuilder(std::move(frameBuilder)), _flushTimer(_clock),
+      _stream(this, std::move(session),
+              {
+                  .who = QStringLiteral("Theremin"),
+                  .claiming = ThereminOutput::claiming,
+                  .self = [this] { return shared_from_this(); },
+                  .changed = [this] { emit outputChanged(); },
+                  .quiet = [this] { _flushTimer.cancel(); },
+                  .starting = [this] { _lastSent.reset(); },
+                  .live = [this] { flush(); },
+              })
+{}
 
 SharedCompletion<void> ThereminPlayer::start()
 {
-    if (_disposed || _output == ThereminOutput::disconnected || _stopping || _inFlight ||
-        _output == ThereminOutput::live) {
-        return SharedCompletion<void>::completed();
-    }
-    SharedCompletion<void> done;
-    runStart(done);
-    return done;
-}
-
-QCoro::Task<void> ThereminPlayer::runStart(SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    _lastSent.reset();
-    setOutput(ThereminOutput::claiming);
-    SharedCompletion<void> claimed;
-    _inFlight = claimed;
-    claim(claimed);
-    co_await claimed;
-    flush();
-    done.complete();
-}
-
-QCoro::Task<void> ThereminPlayer::claim(SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    co_await claimCvStreamLease(
-        _session,
-        CvStreamClaimant<ThereminOutput>{
-            ThereminOutput::claiming,
-            [this] { return _output; },
-            [this](ThereminOutput output) { setOutput(output); },
-            [this](const CvStreamRecord& granted) { _lease = granted.lease; },
-        },
-        who());
-    _inFlight.reset();
-    done.complete();
+    return _stream.start();
 }
 
 void ThereminPlayer::inputChanged()
 {
-    if (_output != ThereminOutput::live || _flushTimer.isPending()) {
+    if (output() != ThereminOutput::live || _flushTimer.isPending()) {
         return;
     }
     std::weak_ptr<ThereminPlayer> weak = weak_from_this();
@@ -122,7 +60,7 @@ void ThereminPlayer::inputChanged()
 
 void ThereminPlayer::flush()
 {
-    if (_output != ThereminOutput::live || !_lease || _inFlight) {
+    if (output() != ThereminOutput::live || !_stream.lease() || _stream.busy()) {
         return;
     }
     _flushTimer.cancel();
@@ -130,88 +68,40 @@ void ThereminPlayer::flush()
     if (frame == _lastSent) {
         return;
     }
-    SharedCompletion<void> done;
-    _inFlight = done;
-    write(std::move(frame), done);
+    write(std::move(frame), _stream.beginWrite());
 }
 
 QCoro::Task<void> ThereminPlayer::write(std::vector<int64_t> frame, SharedCompletion<void> done)
 {
     auto self = shared_from_this();
-    std::exception_ptr failure;
+    bool failed = false;
     try {
         std::vector<std::vector<int64_t>> frames{frame};
-        co_await _session->writeCvStreamSamples(*_lease, std::move(frames));
-        if (_output == ThereminOutput::live) {
+        co_await _stream.session().writeCvStreamSamples(*_stream.lease(), std::move(frames));
+        if (output() == ThereminOutput::live) {
             _lastSent = std::move(frame);
         }
     } catch (...) {
-        failure = std::current_exception();
+        failed = true;
     }
-    if (failure && _output == ThereminOutput::live) {
-        _flushTimer.cancel();
-        setOutput(ThereminOutput::stopping);
-        co_await release();
-        if (_output != ThereminOutput::disconnected && !_stopping) {
-            setOutput(ThereminOutput::failed);
-        }
+    if (failed) {
+        co_await _stream.fail();
     }
-    _inFlight.reset();
-    done.complete();
+    _stream.endWrite(done);
     // A change made while the write was in flight found it busy: it goes out now.
-    if (!failure && _output == ThereminOutput::live && _frameBuilder() != _lastSent) {
+    if (!failed && output() == ThereminOutput::live && _frameBuilder() != _lastSent) {
         flush();
-    }
-}
-
-QCoro::Task<void> ThereminPlayer::release()
-{
-    auto self = shared_from_this();
-    const std::optional<int64_t> lease = std::exchange(_lease, std::nullopt);
-    if (lease && _output != ThereminOutput::disconnected) {
-        co_await releaseCvStreamLogged(_session, lease, who());
     }
 }
 
 SharedCompletion<void> ThereminPlayer::stop()
 {
-    _flushTimer.cancel();
-    if (_output == ThereminOutput::disconnected) {
-        return SharedCompletion<void>::completed();
-    }
-    if (_stopping) {
-        return *_stopping;
-    }
-    if (_inFlight || _lease) {
-        setOutput(ThereminOutput::stopping);
-        SharedCompletion<void> done;
-        _stopping = done;
-        runStop(_inFlight.value_or(SharedCompletion<void>::completed()), done);
-        return done;
-    }
-    setOutput(ThereminOutput::stopped);
-    return SharedCompletion<void>::completed();
-}
-
-QCoro::Task<void> ThereminPlayer::runStop(SharedCompletion<void> inFlight,
-                                          SharedCompletion<void> done)
-{
-    auto self = shared_from_this();
-    co_await inFlight;
-    co_await release();
-    if (_output != ThereminOutput::disconnected) {
-        setOutput(ThereminOutput::stopped);
-    }
-    _stopping.reset();
-    done.complete();
+    return _stream.stop();
 }
 
 SharedCompletion<void> ThereminPlayer::dispose()
 {
-    _disposed = true;
-    SharedCompletion<void> done;
-    disconnectAfterStop(shared_from_this(), stop(), _disconnect, done);
-    return done;
+    return _stream.dispose();
 }
 
 } // namespace vesk

@@ -2,11 +2,11 @@
 // Writes the Theremin's frame to the eight CV outputs at once whenever the note or the pad
 // changes, debounced by 20 ms, over a lease of the CV stream.
 
+#include "apps/stream/cv_stream_output.h"
 #include "core/models/cv_stream.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
@@ -42,9 +42,8 @@ public:
                                                   FrameBuilder frameBuilder);
     ThereminPlayer(std::shared_ptr<CvStreamSession> session, std::shared_ptr<Clock> clock,
                    FrameBuilder frameBuilder);
-    ~ThereminPlayer() override;
 
-    ThereminOutput output() const { return _output; }
+    ThereminOutput output() const { return _stream.output(); }
 
     SharedCompletion<void> start();
     void inputChanged();
@@ -55,26 +54,14 @@ signals:
     void outputChanged();
 
 private:
-    void setOutput(ThereminOutput output);
-    void onConnectionEvent();
     void flush();
-    QCoro::Task<void> runStart(SharedCompletion<void> done);
-    QCoro::Task<void> claim(SharedCompletion<void> done);
     QCoro::Task<void> write(std::vector<int64_t> frame, SharedCompletion<void> done);
-    QCoro::Task<void> release();
-    QCoro::Task<void> runStop(SharedCompletion<void> inFlight, SharedCompletion<void> done);
 
-    std::shared_ptr<CvStreamSession> _session;
     std::shared_ptr<Clock> _clock;
     FrameBuilder _frameBuilder;
-    ThereminOutput _output = ThereminOutput::stopped;
-    std::optional<int64_t> _lease;
     std::optional<std::vector<int64_t>> _lastSent;
     OneShotTimer _flushTimer;
-    std::optional<SharedCompletion<void>> _inFlight;
-    std::optional<SharedCompletion<void>> _stopping;
-    QMetaObject::Connection _disconnect;
-    bool _disposed = false;
+    CvStreamOutput<ThereminOutput> _stream;
 };
 
 using ThereminOutput = ThereminPlayer::ThereminOutput;

@@ -31,6 +31,20 @@ template <typename It> double medianOfSorted(It first, It last)
            2.0;
 }
 
+// The median of the one to three latest distances, picked without a sort: std::sort over a
+// small buffer of unbounded length inlines paths for long ranges that optimised builds flag.
+double medianOfRecent(const std::vector<double>& h)
+{
+    switch (h.size()) {
+    case 1:
+        return h[0];
+    case 2:
+        return (h[0] + h[1]) / 2.0;
+    default:
+        return std::max(std::min(h[0], h[1]), std::min(std::max(h[0], h[1]), h[2]));
+    }
+}
+
 // Semitones from C at 1 V per octave; an integer input cannot leave int64.
 int64_t noteMillivolts(int note)
 {
@@ -118,11 +132,7 @@ std::optional<double> ThereminDepthTracker::track(const ThereminDepthFrame& fram
     if (_history.size() > historySize) {
         _history.erase(_history.begin());
     }
-    std::array<double, historySize> sorted{};
-    std::copy(_history.begin(), _history.end(), sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(_history.size()));
-    const double m = medianOfSorted(sorted.begin(),
-                                    sorted.begin() + static_cast<std::ptrdiff_t>(_history.size()));
+    const double m = medianOfRecent(_history);
     _distance = _distance ? *_distance + (m - *_distance) * (1.0 - 0.88 * smoothing) : m;
     return _distance;
 }

@@ -196,6 +196,28 @@ TEST_F(FlutePlayerTest, AFailedWriteSendsSilenceThenReleases)
     EXPECT_EQ(session->heldLease(), 0);
 }
 
+TEST_F(FlutePlayerTest, AStartDuringAStopClaimsOnceTheLeaseIsReleased)
+{
+    finish(player->start());
+    clock->advance(10);
+    const auto stopped = player->stop();
+    const auto restarted = player->start();
+    EXPECT_EQ(player->output(), FluteOutput::stopping);
+    finish(restarted);
+    EXPECT_TRUE(stopped.isCompleted());
+    EXPECT_EQ(player->output(), FluteOutput::live);
+    EXPECT_EQ(session->requestsOf(CvRequestKind::lease).size(), 2U);
+
+    // A later stop cancels a start that waits for the running one.
+    const auto stopping = player->stop();
+    const auto cancelled = player->start();
+    EXPECT_TRUE(player->stop() == stopping);
+    finish(cancelled);
+    EXPECT_EQ(player->output(), FluteOutput::stopped);
+    EXPECT_EQ(session->heldLease(), 0);
+    EXPECT_EQ(session->requestsOf(CvRequestKind::lease).size(), 2U);
+}
+
 TEST_F(FlutePlayerTest, ClaimOutcomesStopDuringTheClaimAndDisconnection)
 {
     struct Case {

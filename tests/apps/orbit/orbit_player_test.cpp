@@ -152,6 +152,18 @@ TEST_F(OrbitPlayerTest, StopDuringTheClaimWaitsAndReleasesTheGrantedLease)
     EXPECT_TRUE(writes().empty());
 }
 
+TEST_F(OrbitPlayerTest, AStartDuringAStopDoesNothing)
+{
+    finish(player->start());
+    clock->advance(10);
+    const auto stopped = player->stop();
+    EXPECT_EQ(player->output(), OrbitOutput::stopping);
+    finish(player->start());
+    finish(stopped);
+    EXPECT_EQ(player->output(), OrbitOutput::stopped);
+    EXPECT_EQ(count(CvRequestKind::lease), 1U);
+}
+
 TEST_F(OrbitPlayerTest, AConnectionEventDuringTheClaimSendsNothing)
 {
     session->roundTripMs = 10;
