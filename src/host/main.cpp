@@ -1,6 +1,6 @@
 // Program entry: registers the native plug-ins and the firmware host on the platform side of the
 // messenger, then starts the application's QML root in its one window. Closing it quits.
-#include "connection/main.h"
+#include "app/main.h"
 #include "host/alsa_midi_system.h"
 #include "host/bundled_firmware_host.h"
 #include "host/main_window.h"

@@ -3,7 +3,7 @@
 // run apart from the other app page tests: the page draws the 3D model, which a process whose
 // first window used the software renderer never shows.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 #include "screens/apps/euclidean/euclidean_page_state.h"
 
 #include <QQuickItem>

@@ -2,8 +2,8 @@
 // producer on the program's messenger: the root's wiring hands the page its breath source and
 // the window's visibility, breath and holes reach the outputs, and leaving gives them back.
 
+#include "app/root_fixture.h"
 #include "apps/inputs/instrument_inputs.h"
-#include "connection/root/root_fixture.h"
 #include "platform/channels/event_channel.h"
 #include "screens/apps/flute/flute_page_state.h"
 

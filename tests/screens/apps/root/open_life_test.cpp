@@ -1,7 +1,7 @@
 // Opening the Life page from the connection page over the simulated module: it paints and
 // plays, and leaving it stops playback and takes the page down.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 #include "screens/apps/life/life_page_state.h"
 
 #include <QQuickItem>

@@ -1,7 +1,7 @@
 // Opening the Sketch page from the connection page over the simulated module: a drawn curve
 // stays in the draft across leaving and reopening.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 #include "screens/apps/sketch/sketch_page_state.h"
 
 #include <QQuickItem>

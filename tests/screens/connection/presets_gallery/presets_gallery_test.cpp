@@ -1,7 +1,7 @@
 // The clock and sync menu and the Presets section through the real application root, drawn
 // into the gallery at the design size and the smallest scale, so they can be looked at.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 #include "platform/preferences/memory_preference_store.h"
 #include "platform/services/platform_services.h"
 #include "support/run_task.h"

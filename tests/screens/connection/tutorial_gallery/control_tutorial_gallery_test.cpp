@@ -1,7 +1,7 @@
 // The control tutorial through the real application root, drawn into the gallery at the design
 // size and at the smallest scale: the two dialogs and the spotlights on each kind of anchor.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 
 using namespace vesk;
 

@@ -1,4 +1,4 @@
-#include "connection/main.h"
+#include "app/main.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -23,8 +23,7 @@ std::unique_ptr<VeskApplication> startApplication(QQmlEngine& engine,
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     auto state = std::make_unique<QvVeskAppState>(std::move(environment));
 
-    QQmlComponent component(&engine,
-                            QUrl(QStringLiteral("qrc:/qt/qml/Vesk/connection/QvVeskApp.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vesk/app/QvVeskApp.qml")));
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("appState"), QVariant::fromValue(state.get())}});
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(object));

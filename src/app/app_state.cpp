@@ -1,4 +1,4 @@
-#include "connection/app_state.h"
+#include "app/app_state.h"
 
 #include "platform/async/detached.h"
 #include "platform/errors.h"

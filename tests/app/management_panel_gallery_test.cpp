@@ -1,7 +1,7 @@
 // The management panel through the real application root, drawn into the gallery at the design
 // size, the smallest scale and the narrow body, so its sections can be looked at.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 #include "screens/connection/ble_midi_settings.h"
 
 using namespace vesk;

@@ -3,7 +3,7 @@
 // state and puts the root view over it into its window. Nothing is read or opened before the
 // first frame.
 
-#include "connection/app_state.h"
+#include "app/app_state.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -26,7 +26,7 @@ private:
     std::unique_ptr<QQuickWindow> _window;
 };
 
-// Loads the root view "qrc:/qt/qml/Vesk/connection/QvVeskApp.qml" in `engine`; none (with the
+// Loads the root view "qrc:/qt/qml/Vesk/app/QvVeskApp.qml" in `engine`; none (with the
 // errors logged) when it cannot be created.
 std::unique_ptr<VeskApplication>
 startApplication(QQmlEngine& engine,

@@ -1,4 +1,4 @@
-#include "connection/connection_dependencies.h"
+#include "app/connection_dependencies.h"
 #include "connection/view_models/error_text.h"
 #include "platform/channels/channel_error.h"
 #include "platform/channels/in_process_messenger.h"

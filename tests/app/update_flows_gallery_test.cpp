@@ -2,7 +2,7 @@
 // application root, at the design size and the smallest scale, drawn into the gallery. The
 // module behind the fake BLE link is the simulated one with the update commands it lacks.
 
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 #include "connection/update/manifest_fixture.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/control_codec.h"

@@ -1,4 +1,4 @@
-#include "connection/root/root_fixture.h"
+#include "app/root_fixture.h"
 
 #include "core/device_session/device_session.h"
 #include "support/run_task.h"

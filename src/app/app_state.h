@@ -3,8 +3,8 @@
 // when the window is hidden and shown again, and runs the automatic update check once the first
 // frame is on screen.
 
+#include "app/connection_dependencies.h"
 #include "apps/inputs/instrument_inputs.h"
-#include "connection/connection_dependencies.h"
 #include "connection/view_models/connection_view_model.h"
 #include "platform/window/window_visibility.h"
 #include "screens/apps/app_navigator.h"

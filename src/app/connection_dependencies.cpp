@@ -1,4 +1,4 @@
-#include "connection/connection_dependencies.h"
+#include "app/connection_dependencies.h"
 
 #include "connection/simulated_module/mock_device.h"
 #include "connection/simulated_module/mock_transport.h"

@@ -1,4 +1,4 @@
-#include "connection/responsive_scale.h"
+#include "app/responsive_scale.h"
 #include "support/qml_fixture.h"
 
 #include <QSignalSpy>
