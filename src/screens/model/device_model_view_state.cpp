@@ -1,151 +1,61 @@
 #include "screens/model/device_model_view_state.h"
 
-#include "screens/model/turntable_clock.h"
-
 #include "platform/motion/reduced_motion.h"
-#include "screens/model/model_assets_location.h"
-
-#include <QDebug>
-#include <QFile>
-#include <QFileInfo>
-#include <QLoggingCategory>
-#include <QMetaProperty>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QVariantAnimation>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
+#include "screens/model/jack_pulse.h"
+#include "screens/model/loader_bounds.h"
+#include "screens/model/model_view_lifecycle.h"
+#include "screens/model/showcase_turntable.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
+#include <initializer_list>
 
 namespace vesk {
 
-Q_LOGGING_CATEGORY(lcModelView, "vesk.model")
-
 namespace {
 
-constexpr const char* modelFile = "qv-vesk-preview.glb";
-constexpr const char* studioFile = "preview-studio.hdr";
-
-constexpr int flightMs = 360;
-constexpr int flingMs = 240;
-constexpr int turntableMs = 42000;
-constexpr int turntableSteps = 1008;
-constexpr int jackPulseMs = 850;
-constexpr int framesUntilEmpty = 30;
-
-ModelPoint fromScene(QVector3D v)
-{
-    return {v.x(), v.y(), -static_cast<double>(v.z())};
-}
+using Phase = DeviceModelViewState::Phase;
+static_assert(int(Phase::idle) == int(ModelLoadPhase::idle) &&
+              int(Phase::checking) == int(ModelLoadPhase::checking) &&
+              int(Phase::loadingModel) == int(ModelLoadPhase::loadingModel) &&
+              int(Phase::warmingUp) == int(ModelLoadPhase::warmingUp) &&
+              int(Phase::ready) == int(ModelLoadPhase::ready) &&
+              int(Phase::failed) == int(ModelLoadPhase::failed));
 
 QVector3D vector(ModelPoint p)
 {
     return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
 }
 
-double lerp(double a, double b, double e)
-{
-    return a + (b - a) * e;
-}
-
-// The folder's model and studio are there, and the studio has a Radiance header; checked off
-// the UI thread.
-QString assetsError(const QString& directory)
-{
-    const QString model = directory + QLatin1Char('/') + QLatin1String(modelFile);
-    if (!QFileInfo(model).isFile()) {
-        return QStringLiteral("missing asset ") + model;
-    }
-    return studioHeaderError(directory + QLatin1Char('/') + QLatin1String(studioFile));
-}
-
 } // namespace
 
-std::optional<ControlPair> lessonFocus(const ModelViewInputs& inputs)
-{
-    if (!inputs.lessonControls.empty()) {
-        return ControlPair{inputs.lessonControls[0],
-                           inputs.lessonControls.size() > 1
-                               ? std::optional<PanelControl>(inputs.lessonControls[1])
-                               : std::nullopt};
-    }
-    if (!inputs.tutorialDemo) {
-        return std::nullopt;
-    }
-    switch (*inputs.tutorialDemo) {
-    case ModelTutorialDemo::usbPort:
-        return ControlPair{PanelControl::usb, std::nullopt};
-    case ModelTutorialDemo::funcStart:
-    case ModelTutorialDemo::funcStop:
-        return ControlPair{PanelControl::func, std::nullopt};
-    default:
-        return ControlPair{PanelControl::wifi, std::nullopt};
-    }
-}
-
-QString studioHeaderError(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("missing asset ") + path;
-    }
-    // The header is a few short lines; a bounded read keeps a wrong file from being slurped.
-    const QByteArray head = file.read(4096);
-    if (!head.startsWith("#?RADIANCE\n") && !head.startsWith("#?RGBE\n")) {
-        return QStringLiteral("not a Radiance HDR image: ") + path;
-    }
-    const qsizetype end = head.indexOf("\n\n");
-    if (end < 0) {
-        return QStringLiteral("truncated HDR header: ") + path;
-    }
-    const QByteArray header = head.left(end);
-    if (!header.contains("FORMAT=32-bit_rle_rgbe")) {
-        return QStringLiteral("unsupported HDR format: ") + path;
-    }
-    const qsizetype lineEnd = head.indexOf('\n', end + 2);
-    const QString size = QString::fromLatin1(head.mid(end + 2, lineEnd - end - 2));
-    static const QRegularExpression pattern(QStringLiteral("^-Y ([0-9]{1,5}) \\+X ([0-9]{1,5})$"));
-    const QRegularExpressionMatch match = pattern.match(size);
-    if (lineEnd < 0 || !match.hasMatch() || match.captured(1).toInt() == 0 ||
-        match.captured(2).toInt() == 0) {
-        return QStringLiteral("bad HDR size line: ") + path;
-    }
-    return {};
-}
-
-double cubicBezierEasing(double x1, double y1, double x2, double y2, double t)
-{
-    if (t <= 0) {
-        return 0;
-    }
-    if (t >= 1) {
-        return 1;
-    }
-    const auto coord = [](double a, double b, double s) {
-        const double u = 1 - s;
-        return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;
-    };
-    // x(s) is monotonic for control x in [0, 1]: bisection is exact enough and never diverges.
-    double lo = 0;
-    double hi = 1;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = (lo + hi) / 2;
-        (coord(x1, x2, mid) < t ? lo : hi) = mid;
-    }
-    return coord(y1, y2, (lo + hi) / 2);
-}
-
 DeviceModelViewState::DeviceModelViewState(QObject* parent)
-    : QObject(parent), _assetsDirectory(modelAssetsDirectory()),
+    : QObject(parent), _lifecycle(new ModelViewLifecycle(this)), _flight(new CameraFlight(this)),
+      _turntable(new ShowcaseTurntable(this)), _jackPulse(new JackPulse(this)),
       _overlays(new OverlayPlanModel(this))
 {
     _reducedMotion = ReducedMotion::instance()->reduced();
     connect(ReducedMotion::instance(), &ReducedMotion::reducedChanged, this,
             [this] { setReducedMotion(ReducedMotion::instance()->reduced()); });
+    connect(_lifecycle, &ModelViewLifecycle::changed, this,
+            &DeviceModelViewState::lifecycleChanged);
+    connect(_lifecycle, &ModelViewLifecycle::loaded, this, &DeviceModelViewState::loaded);
+    connect(_lifecycle, &ModelViewLifecycle::loadFailed, this, &DeviceModelViewState::loadFailed);
+    connect(_lifecycle, &ModelViewLifecycle::loaderReportDue, this,
+            &DeviceModelViewState::loaderReportDue);
+    connect(_flight, &CameraFlight::poseChanged, this, &DeviceModelViewState::setPose);
+    connect(_flight, &CameraFlight::landed, this, &DeviceModelViewState::startTurntable);
+    connect(_turntable, &ShowcaseTurntable::azimuthChanged, this, [this](double azimuth) {
+        if (!_pose) {
+            return;
+        }
+        DevicePose pose = *_pose;
+        pose.azimuth = azimuth;
+        setPose(pose);
+    });
+    connect(_jackPulse, &JackPulse::opacityChanged, this, [this] {
+        _overlays->setJackOpacity(jackOpacity());
+        emit jackOpacityChanged();
+    });
     // Every change of pose, inputs or lifecycle may move, add or drop an overlay.
     for (const auto signal :
          {&DeviceModelViewState::cameraChanged, &DeviceModelViewState::inputsChanged,
@@ -156,17 +66,13 @@ DeviceModelViewState::DeviceModelViewState(QObject* parent)
 
 DeviceModelViewState::~DeviceModelViewState()
 {
-    // The controllers are children; stop them first so no tick reaches a half-destroyed state.
-    for (QVariantAnimation* animation : {_flight, _jackPulse}) {
-        if (animation) {
-            animation->disconnect(this);
-            animation->stop();
-        }
+    // The motion parts are children; stop them first so no tick reaches a half-destroyed state.
+    for (QObject* part : std::initializer_list<QObject*>{_flight, _turntable, _jackPulse}) {
+        part->disconnect(this);
     }
-    if (_turntable) {
-        _turntable->disconnect(this);
-        _turntable->stop();
-    }
+    _flight->stop();
+    _turntable->stop();
+    _jackPulse->rest();
 }
 
 // ---- inputs ----
@@ -190,37 +96,18 @@ void DeviceModelViewState::setHintControl(int control)
 
 QVariant DeviceModelViewState::learnOutputs() const
 {
-    if (!_pending.learnOutputs) {
-        return {};
-    }
-    QVariantList list;
-    for (int output : *_pending.learnOutputs) {
-        list.append(output);
-    }
-    return list;
+    return learnOutputsVariant(_pending.learnOutputs);
 }
 
 void DeviceModelViewState::setLearnOutputs(const QVariant& outputs)
 {
-    if (!outputs.isValid() || outputs.isNull()) {
-        _pending.learnOutputs.reset();
-    } else {
-        std::vector<int> list;
-        for (const QVariant& value : outputs.toList()) {
-            const int output = value.toInt();
-            if (output >= 0 && output <= 7) {
-                list.push_back(output);
-            }
-        }
-        _pending.learnOutputs = list;
-    }
+    _pending.learnOutputs = learnOutputsFrom(outputs);
     scheduleInputs();
 }
 
 void DeviceModelViewState::setSelectedOutput(int output)
 {
-    _pending.selectedOutput =
-        output >= 0 && output <= 7 ? std::optional<int>(output) : std::nullopt;
+    _pending.selectedOutput = cvOutputAt(output);
     scheduleInputs();
 }
 
@@ -237,22 +124,12 @@ void DeviceModelViewState::setTutorialDemo(int demo)
 
 QVariantList DeviceModelViewState::lessonControls() const
 {
-    QVariantList list;
-    for (PanelControl control : _pending.lessonControls) {
-        list.append(static_cast<int>(control));
-    }
-    return list;
+    return lessonControlsVariant(_pending.lessonControls);
 }
 
 void DeviceModelViewState::setLessonControls(const QVariantList& controls)
 {
-    _pending.lessonControls.clear();
-    for (const QVariant& value : controls) {
-        if (const auto control = panelControlAt(value.toInt());
-            control && _pending.lessonControls.size() < 2) {
-            _pending.lessonControls.push_back(*control);
-        }
-    }
+    _pending.lessonControls = lessonControlsFrom(controls);
     scheduleInputs();
 }
 
@@ -310,78 +187,66 @@ void DeviceModelViewState::setInputs(const ModelViewInputs& inputs)
 
 void DeviceModelViewState::react(const ModelViewInputs& old)
 {
-    const ModelViewInputs& now = _inputs;
-    if (now.showcase && !old.showcase) {
+    if (_inputs.showcase && !old.showcase) {
         _selectedPort.reset();
     }
-    if (now.learnOutputs != old.learnOutputs) {
+    if (_inputs.learnOutputs != old.learnOutputs) {
         updateJackPulse();
-        if (sceneShown() && now.learnOutputs) {
-            const std::vector<int>& outputs = *now.learnOutputs;
-            flyTo(framePortGroup(outputs),
-                  outputs.empty() ? std::nullopt : cvPortControl(outputs.front()));
-            return;
-        }
     }
-    if (!sceneShown()) {
+    follow(cameraReaction(framing(), old, _inputs, sceneShown()));
+}
+
+void DeviceModelViewState::follow(const CameraReaction& reaction)
+{
+    switch (reaction.kind) {
+    case CameraReaction::Kind::stay:
+        return;
+    case CameraReaction::Kind::fly:
+        flyTo(reaction.pose, reaction.control);
+        return;
+    case CameraReaction::Kind::connectTurn:
+        _turntable->stop();
+        flyTo(reaction.pose, std::nullopt, flightMs, true);
+        return;
+    case CameraReaction::Kind::refreshShowcase:
+        refreshShowcase();
+        return;
+    case CameraReaction::Kind::focusOutput:
+        focusOutput(reaction.output);
         return;
     }
-    const std::optional<ControlPair> focus = lessonFocus(now);
-    if (!(now.showcase || (focus == lessonFocus(old) && (!focus || !old.learnOutputs)))) {
-        if (focus) {
-            flyTo(frameControl(focus->first, focus->second), focus->first);
-        } else {
-            flyTo(frameOverview(), std::nullopt);
-        }
-        return;
-    }
-    if (!now.showcase && old.learnOutputs && !now.learnOutputs) {
-        if (now.selectedOutput) {
-            focusOutput(*now.selectedOutput);
-            return;
-        }
-    } else if (now.showcase || now.overviewRequest == old.overviewRequest) {
-        if (now.showcase == old.showcase && now.hintControl == old.hintControl) {
-            return;
-        }
-        if (!now.showcase) {
-            if (_turntable) {
-                _turntable->stop();
-            }
-            flyTo(frameOverview(), std::nullopt, flightMs, true);
-            return;
-        }
-        if (old.showcase || now.hintControl) {
-            refreshShowcase();
-            return;
-        }
-    }
-    flyTo(frameOverview(), std::nullopt);
 }
 
 // ---- lifecycle ----
 
+DeviceModelViewState::Phase DeviceModelViewState::phase() const
+{
+    return static_cast<Phase>(_lifecycle->phase());
+}
+
 QString DeviceModelViewState::placeholderText() const
 {
-    switch (_phase) {
-    case Phase::failed:
-        return QStringLiteral("Could not display the 3D model.");
-    case Phase::ready:
-        return {};
-    default:
-        return QStringLiteral("Loading 3D model…");
-    }
+    return _lifecycle->placeholderText();
+}
+
+QUrl DeviceModelViewState::modelSource() const
+{
+    return _lifecycle->modelSource();
+}
+
+QUrl DeviceModelViewState::lightProbeSource() const
+{
+    return _lifecycle->lightProbeSource();
 }
 
 bool DeviceModelViewState::wantsFrames() const
 {
-    return (_phase == Phase::loadingModel && _loaderSucceeded) || _phase == Phase::warmingUp ||
-           (_phase == Phase::ready && _loadedPending);
+    return _lifecycle->wantsFrames();
 }
 
-bool DeviceModelViewState::loadInFlight() const
+void DeviceModelViewState::setAssetsDirectory(const QString& directory)
 {
-    return _phase == Phase::checking || _phase == Phase::loadingModel || _phase == Phase::warmingUp;
+    _lifecycle->setAssetsDirectory(directory);
 }
 
 void DeviceModelViewState::start()
@@ -391,264 +256,91 @@ void DeviceModelViewState::start()
     }
     _started = true;
     _inputs = _pending;
-    beginLoad();
+    _lifecycle->start();
 }
 
 void DeviceModelViewState::retry()
 {
-    // A load already on its way answers this request too.
-    if (!_started || loadInFlight() || _phase == Phase::ready) {
-        return;
-    }
-    beginLoad();
-}
-
-void DeviceModelViewState::beginLoad()
-{
-    const int generation = ++_generation;
-    _phase = Phase::checking;
-    _modelSource.clear();
-    _loaderSucceeded = false;
-    _loadedPending = false;
-    emit lifecycleChanged();
-    checkAssets(generation);
-}
-
-QCoro::Task<void> DeviceModelViewState::checkAssets(int generation)
-{
-    QPointer<DeviceModelViewState> self(this);
-    const QString directory = _assetsDirectory;
-    QString error;
-    try {
-        error = co_await QtConcurrent::run(&assetsError, directory);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!self || generation != _generation) {
-        co_return;
-    }
-    if (!error.isEmpty()) {
-        fail(error);
-        co_return;
-    }
-    _lightProbeSource =
-        QUrl::fromLocalFile(directory + QLatin1Char('/') + QLatin1String(studioFile));
-    _modelSource = QUrl::fromLocalFile(directory + QLatin1Char('/') + QLatin1String(modelFile));
-    _phase = Phase::loadingModel;
-    emit lifecycleChanged();
+    _lifecycle->retry();
 }
 
 void DeviceModelViewState::reportLoaderStatus(int status, const QString& errorString)
 {
-    if (_phase != Phase::loadingModel) {
-        return;
-    }
-    if (status == 2) {
-        fail(errorString.isEmpty() ? QStringLiteral("the model could not be read") : errorString);
-    } else if (status == 1 && !_loaderSucceeded) {
-        _loaderSucceeded = true;
-        _framesInPhase = 0;
-        emit lifecycleChanged();
-    }
+    _lifecycle->reportLoaderStatus(status, errorString);
 }
 
 void DeviceModelViewState::reportBounds(QVector3D minimum, QVector3D maximum)
 {
-    if (_phase != Phase::loadingModel || !_loaderSucceeded) {
-        return;
-    }
-    if (minimum.isNull() && maximum.isNull()) {
-        return; // not measured yet
-    }
-    // The scene's z is the model's negated, so the ends swap.
-    const ModelPoint lo = fromScene({minimum.x(), minimum.y(), maximum.z()});
-    const ModelPoint hi = fromScene({maximum.x(), maximum.y(), minimum.z()});
-    const std::optional<ModelBounds> bounds = modelBoundsFrom(lo, hi);
+    const std::optional<ModelBounds> bounds = _lifecycle->measure(minimum, maximum);
     if (!bounds) {
-        fail(QStringLiteral("Empty QV Vesk model"));
         return;
     }
     _bounds = bounds;
     _radius = bounds->radius();
     syncPose();
-    // The next frame renders the scene under the placeholder, compiling what it needs.
-    _phase = Phase::warmingUp;
-    _framesInPhase = 0;
-    emit lifecycleChanged();
+    _lifecycle->warmUp();
     emit cameraChanged();
 }
 
-namespace {
-
-// The `minimum` and `maximum` of a bounds gadget (QQuick3DBounds3) held in a property.
-std::optional<std::pair<QVector3D, QVector3D>> boundsOf(const QObject* object)
+void DeviceModelViewState::reportLoaderBounds(QObject* loader, const QVariant& parts)
 {
-    const QVariant bounds = object->property("bounds");
-    const QMetaObject* meta = bounds.metaType().metaObject();
-    if (!meta) {
-        return std::nullopt;
-    }
-    const auto read = [&](const char* name) {
-        const int index = meta->indexOfProperty(name);
-        return index < 0
-                   ? QVector3D()
-                   : meta->property(index).readOnGadget(bounds.constData()).value<QVector3D>();
-    };
-    return std::pair{read("minimum"), read("maximum")};
-}
-
-} // namespace
-
-void DeviceModelViewState::reportLoaderBounds(QObject* loader, const QVariant& partsValue)
-{
-    if (!loader || partsValue.isNull() || !partsValue.isValid()) {
+    if (!loader || parts.isNull() || !parts.isValid()) {
         return;
     }
-    const QVariantList parts = partsValue.toList();
-    if (parts.isEmpty()) {
-        if (const auto bounds = boundsOf(loader)) {
-            reportBounds(bounds->first, bounds->second);
-        }
-        return;
+    if (const std::optional<SceneBox> box = loadedModelBounds(*loader, parts.toList())) {
+        reportBounds(box->minimum, box->maximum);
     }
-    std::optional<std::pair<QVector3D, QVector3D>> total;
-    for (const QVariant& value : parts) {
-        QObject* part = value.value<QObject*>();
-        const auto local = part ? boundsOf(part) : std::nullopt;
-        if (!local || (local->first.isNull() && local->second.isNull())) {
-            return; // a part not measured yet
-        }
-        // The part's box in the scene, by its corners.
-        for (int corner = 0; corner < 8; ++corner) {
-            const QVector3D point((corner & 1) ? local->second.x() : local->first.x(),
-                                  (corner & 2) ? local->second.y() : local->first.y(),
-                                  (corner & 4) ? local->second.z() : local->first.z());
-            QVector3D mapped;
-            if (!QMetaObject::invokeMethod(part, "mapPositionToScene",
-                                           Q_RETURN_ARG(QVector3D, mapped),
-                                           Q_ARG(QVector3D, point))) {
-                return;
-            }
-            if (!total) {
-                total = std::pair{mapped, mapped};
-            }
-            total->first = QVector3D(std::min(total->first.x(), mapped.x()),
-                                     std::min(total->first.y(), mapped.y()),
-                                     std::min(total->first.z(), mapped.z()));
-            total->second = QVector3D(std::max(total->second.x(), mapped.x()),
-                                      std::max(total->second.y(), mapped.y()),
-                                      std::max(total->second.z(), mapped.z()));
-        }
-    }
-    reportBounds(total->first, total->second);
 }
 
 void DeviceModelViewState::reportLoaderLater()
 {
-    if (_loaderReportScheduled) {
-        return;
-    }
-    _loaderReportScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _loaderReportScheduled = false;
-            emit loaderReportDue();
-        },
-        Qt::QueuedConnection);
+    _lifecycle->reportLoaderLater();
 }
 
 void DeviceModelViewState::reportFrameSwapped()
 {
-    switch (_phase) {
-    // Frame signals are queued from the render thread, so the first one seen after a change
-    // may belong to a frame drawn before it; the second is surely drawn after. The loader's
-    // bounds come from the render thread's sync too, and under load may lag a few frames: only
-    // a model still unmeasured after many frames counts as empty.
-    case Phase::loadingModel:
-        if (_loaderSucceeded && ++_framesInPhase >= framesUntilEmpty) {
-            fail(QStringLiteral("Empty QV Vesk model"));
-        }
-        break;
-    case Phase::warmingUp:
-        if (++_framesInPhase >= 2) {
-            publish();
-        }
-        break;
-    case Phase::ready:
-        if (_loadedPending) {
-            _loadedPending = false;
-            emit lifecycleChanged();
-            emit loaded();
-        }
-        break;
-    default:
-        break;
+    if (_lifecycle->frameSwapped()) {
+        publish();
     }
 }
 
 void DeviceModelViewState::publish()
 {
     syncPose();
-    _phase = Phase::ready;
-    _loadedPending = true;
-    emit lifecycleChanged();
+    _lifecycle->show();
     emit cameraChanged();
     updateJackPulse();
     startTurntable();
 }
 
-void DeviceModelViewState::fail(const QString& error)
-{
-    qCWarning(lcModelView).noquote() << "QV Vesk 3D model could not load: " + error;
-    _phase = Phase::failed;
-    _modelSource.clear();
-    _loaderSucceeded = false;
-    _loadedPending = false;
-    emit lifecycleChanged();
-    emit loadFailed();
-}
-
 // ---- camera ----
+
+DeviceFraming DeviceModelViewState::framing() const
+{
+    return {_bounds.value_or(ModelBounds{}), _radius, _inputs.showcase};
+}
 
 DevicePose DeviceModelViewState::frameOverview() const
 {
-    return vesk::frameOverview(_bounds.value_or(ModelBounds{}));
+    return framing().overview();
 }
 
 DevicePose DeviceModelViewState::frameControl(PanelControl control,
                                               std::optional<PanelControl> second) const
 {
-    return vesk::frameControl(control, second, _inputs.showcase);
+    return framing().control(control, second);
 }
 
 DevicePose DeviceModelViewState::framePortGroup(const std::vector<int>& outputs) const
 {
-    return vesk::framePortGroup(outputs, _radius, _inputs.showcase);
+    return framing().portGroup(outputs);
 }
 
 void DeviceModelViewState::syncPose()
 {
-    std::optional<PanelControl> control;
-    const std::optional<ControlPair> focus = lessonFocus(_inputs);
-    if (_inputs.showcase) {
-        control = _inputs.hintControl;
-    } else if (focus) {
-        control = focus->first;
-    } else if (_selectedPort) {
-        control = cvPortControl(*_selectedPort);
-    }
-    _focusedControl = control;
-    if (_inputs.learnOutputs && !_inputs.learnOutputs->empty()) {
-        _focusedControl = cvPortControl(_inputs.learnOutputs->front());
-    }
-    if (_inputs.learnOutputs) {
-        _pose = framePortGroup(*_inputs.learnOutputs);
-    } else if (!control) {
-        _pose = frameOverview();
-    } else {
-        _pose = frameControl(*control, focus ? focus->second : std::nullopt);
-    }
+    const CameraFrame frame = restingFrame(framing(), _inputs, _selectedPort);
+    _focusedControl = frame.focusedControl;
+    _pose = frame.pose;
     emit cameraChanged();
 }
 
@@ -747,53 +439,21 @@ bool DeviceModelViewState::resetEnabled() const
     return sceneShown() && !_inputs.showcase && !lessonFocus(_inputs);
 }
 
-QVariantAnimation* DeviceModelViewState::flightAnimation()
+// ---- motion ----
+
+QVariantAnimation* DeviceModelViewState::flight()
 {
-    if (!_flight) {
-        _flight = new QVariantAnimation(this);
-        _flight->setStartValue(0.0);
-        _flight->setEndValue(1.0);
-        _flight->setDuration(flightMs);
-        connect(_flight, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& value) { advanceCamera(value.toDouble()); });
-        connect(_flight, &QVariantAnimation::finished, this, [this] { startTurntable(); });
-    }
-    return _flight;
+    return _flight->animation();
 }
 
-TurntableClock* DeviceModelViewState::turntableAnimation()
+TurntableClock* DeviceModelViewState::turntable()
 {
-    if (!_turntable) {
-        _turntable = new TurntableClock(turntableMs, turntableSteps, this);
-        connect(_turntable, &TurntableClock::valueChanged, this,
-                [this](double value) { advanceOrbit(value); });
-    }
-    return _turntable;
+    return _turntable->clock();
 }
 
-QVariantAnimation* DeviceModelViewState::jackPulseAnimation()
+QVariantAnimation* DeviceModelViewState::jackPulse()
 {
-    if (!_jackPulse) {
-        // 1 -> 0 -> 1, 850 ms each way, starting bright.
-        _jackPulse = new QVariantAnimation(this);
-        _jackPulse->setStartValue(1.0);
-        _jackPulse->setKeyValueAt(0.5, 0.0);
-        _jackPulse->setEndValue(1.0);
-        _jackPulse->setDuration(2 * jackPulseMs);
-        _jackPulse->setLoopCount(-1);
-        connect(_jackPulse, &QVariantAnimation::valueChanged, this, [this] {
-            _overlays->setJackOpacity(jackOpacity());
-            emit jackOpacityChanged();
-        });
-    }
-    return _jackPulse;
-}
-
-void DeviceModelViewState::stopFlight()
-{
-    if (_flight) {
-        _flight->stop();
-    }
+    return _jackPulse->animation();
 }
 
 void DeviceModelViewState::flyTo(const DevicePose& pose, std::optional<PanelControl> control,
@@ -805,45 +465,17 @@ void DeviceModelViewState::flyTo(const DevicePose& pose, std::optional<PanelCont
             _selectedPort.reset();
         }
     }
-    stopFlight();
+    _flight->stop();
     if (_reducedMotion || !_pose) {
         _focusedControl = control;
         _pose = pose;
         emit cameraChanged();
         return;
     }
-    _flightStart = *_pose;
-    _flightEnd = pose;
-    _flightPlanned = true;
-    _flightAzimuthDelta = shortestTurn(_flightStart.azimuth, _flightEnd.azimuth);
-    _flightExtraTurn = fullTurn ? -2 * std::numbers::pi : 0;
-    QVariantAnimation* flight = flightAnimation();
-    flight->setDuration(fullTurn ? _inputs.transitionDuration : duration);
+    const DevicePose from = *_pose;
     _focusedControl = control;
     emit cameraChanged();
-    flight->start();
-}
-
-void DeviceModelViewState::advanceCamera(double t)
-{
-    if (!_flightPlanned) {
-        return; // the controller was moved before any flight had ends
-    }
-    if (t >= 1) {
-        setPose(_flightEnd);
-        return;
-    }
-    const double e = cubicBezierEasing(0.215, 0.61, 0.355, 1.0, t);
-    const double a = _flightExtraTurn != 0 ? cubicBezierEasing(0.42, 0, 0.58, 1, t) : e;
-    DevicePose pose;
-    pose.framing = lerp(_flightStart.framing, _flightEnd.framing, e);
-    pose.elevation = lerp(_flightStart.elevation, _flightEnd.elevation, e);
-    pose.zoom = lerp(_flightStart.zoom, _flightEnd.zoom, e);
-    pose.target = {lerp(_flightStart.target.x, _flightEnd.target.x, e),
-                   lerp(_flightStart.target.y, _flightEnd.target.y, e),
-                   lerp(_flightStart.target.z, _flightEnd.target.z, e)};
-    pose.azimuth = _flightStart.azimuth + (_flightAzimuthDelta + _flightExtraTurn) * a;
-    setPose(pose);
+    _flight->start(from, pose, fullTurn ? _inputs.transitionDuration : duration, fullTurn);
 }
 
 void DeviceModelViewState::startTurntable()
@@ -851,26 +483,7 @@ void DeviceModelViewState::startTurntable()
     if (!_inputs.showcase || _inputs.hintControl || _reducedMotion || !_pose) {
         return;
     }
-    _turntableStartAzimuth = _pose->azimuth;
-    _turntableStep = 0;
-    TurntableClock* turntable = turntableAnimation();
-    turntable->stop();
-    turntable->start();
-}
-
-void DeviceModelViewState::advanceOrbit(double value)
-{
-    if (!_pose) {
-        return;
-    }
-    const int step = static_cast<int>(std::floor(value * turntableSteps));
-    if (step == _turntableStep) {
-        return;
-    }
-    _turntableStep = step;
-    DevicePose pose = *_pose;
-    pose.azimuth = _turntableStartAzimuth + step * 2 * std::numbers::pi / turntableSteps;
-    setPose(pose);
+    _turntable->start(_pose->azimuth);
 }
 
 void DeviceModelViewState::refreshShowcase()
@@ -878,13 +491,10 @@ void DeviceModelViewState::refreshShowcase()
     if (!_inputs.showcase || !sceneShown()) {
         return;
     }
-    if (_turntable) {
-        _turntable->stop();
-    }
+    _turntable->stop();
     if (_inputs.hintControl) {
         flyTo(frameControl(*_inputs.hintControl), _inputs.hintControl);
-    } else if (!_focusedControl && !_reducedMotion &&
-               !(_flight && _flight->state() == QAbstractAnimation::Running)) {
+    } else if (!_focusedControl && !_reducedMotion && !_flight->isRunning()) {
         startTurntable();
     } else {
         flyTo(frameOverview(), std::nullopt);
@@ -894,15 +504,9 @@ void DeviceModelViewState::refreshShowcase()
 void DeviceModelViewState::updateJackPulse()
 {
     if (sceneShown() && _inputs.learnOutputs && !_reducedMotion) {
-        QVariantAnimation* pulse = jackPulseAnimation();
-        if (pulse->state() != QAbstractAnimation::Running) {
-            pulse->start();
-        }
-        return;
-    }
-    if (_jackPulse) {
-        _jackPulse->stop();
-        _jackPulse->setCurrentTime(0);
+        _jackPulse->run();
+    } else {
+        _jackPulse->rest();
     }
 }
 
@@ -912,16 +516,18 @@ void DeviceModelViewState::setReducedMotion(bool reduced)
         return;
     }
     _reducedMotion = reduced;
-    if (reduced && _flight && _flight->state() == QAbstractAnimation::Running) {
+    if (reduced && _flight->isRunning()) {
         _flight->stop();
-        setPose(_flightEnd);
+        setPose(_flight->end());
     }
-    if (reduced && _turntable) {
+    if (reduced) {
         _turntable->stop();
     }
     updateJackPulse();
     refreshShowcase();
 }
+
+// ---- taps and gestures ----
 
 void DeviceModelViewState::selectControl(PanelControl control, bool notify)
 {
@@ -983,33 +589,19 @@ void DeviceModelViewState::tapAt(double x, double y, bool onModel)
 void DeviceModelViewState::hitControl(QPointF point)
 {
     const std::shared_ptr<const PanelProjection> panel = projection();
-    if (const auto demo = _inputs.tutorialDemo) {
-        if (*demo != ModelTutorialDemo::funcStart && *demo != ModelTutorialDemo::funcStop) {
-            return;
-        }
-        const PanelControl func[] = {PanelControl::func};
-        if (panel && panel->hitControl(point, func)) {
-            emit inspectControl(static_cast<int>(PanelControl::func));
-        }
+    const ModelTap tap = modelTap(_inputs, panel.get(), point);
+    switch (tap.kind) {
+    case ModelTap::Kind::nothing:
         return;
-    }
-    std::vector<PanelControl> candidates = _inputs.lessonControls;
-    if (candidates.empty()) {
-        const int first = _inputs.learnOutputs ? static_cast<int>(PanelControl::port1) : 0;
-        for (int index = first; index < panelControlCount; ++index) {
-            candidates.push_back(*panelControlAt(index));
-        }
-    }
-    const std::optional<PanelControl> hit =
-        panel ? panel->hitControl(point, candidates) : std::nullopt;
-    if (!_inputs.learnOutputs && _inputs.lessonControls.empty()) {
-        if (hit) {
-            selectControl(*hit);
-        } else {
-            reset();
-        }
-    } else if (hit) {
-        emit inspectControl(static_cast<int>(*hit));
+    case ModelTap::Kind::inspect:
+        emit inspectControl(static_cast<int>(*tap.control));
+        return;
+    case ModelTap::Kind::select:
+        selectControl(*tap.control);
+        return;
+    case ModelTap::Kind::reset:
+        reset();
+        return;
     }
 }
 
@@ -1023,57 +615,98 @@ QRectF DeviceModelViewState::controlRect(int control)
     return panel->rectOf(*c).value_or(QRectF());
 }
 
+void DeviceModelViewState::setZoom(double zoom)
+{
+    _flight->stop();
+    if (!_pose) {
+        return;
+    }
+    DevicePose pose = *_pose;
+    pose.zoom = clampZoom(zoom, _focusedControl.has_value());
+    setPose(pose);
+}
+
+void DeviceModelViewState::beginGesture(int pointCount)
+{
+    if (!_pose) {
+        return;
+    }
+    _flight->stop();
+    _gestures.begin(*_pose, pointCount);
+}
+
+void DeviceModelViewState::dragBy(double dx, double dy)
+{
+    if (!_pose) {
+        return;
+    }
+    if (const std::optional<DevicePose> pose = _gestures.drag(*_pose, dx, dy)) {
+        setPose(*pose);
+    }
+}
+
+void DeviceModelViewState::pinchTo(double scale)
+{
+    setZoom(_gestures.pinch(scale));
+}
+
+void DeviceModelViewState::endGesture(double velocityX, double velocityY)
+{
+    if (_reducedMotion || !_pose) {
+        return;
+    }
+    if (const std::optional<DevicePose> target = _gestures.fling(*_pose, velocityX, velocityY)) {
+        flyTo(*target, _focusedControl, flingMs);
+    }
+}
+
+void DeviceModelViewState::scrollBy(double dy)
+{
+    if (!_pose) {
+        return;
+    }
+    setZoom(scrolledZoom(_pose->zoom, dy));
+}
+
 // ---- overlays ----
+
+template <typename T> void DeviceModelViewState::setOverlayInput(T& input, const T& value)
+{
+    if (input == value) {
+        return;
+    }
+    input = value;
+    emit overlayInputsChanged();
+}
 
 void DeviceModelViewState::setHintText(const QString& text)
 {
-    if (text == _hintText) {
-        return;
-    }
-    _hintText = text;
-    emit overlayInputsChanged();
+    setOverlayInput(_hintText, text);
 }
 
 void DeviceModelViewState::setAwaitingButtonPress(bool awaiting)
 {
-    if (awaiting == _awaitingButtonPress) {
-        return;
-    }
-    _awaitingButtonPress = awaiting;
-    emit overlayInputsChanged();
+    setOverlayInput(_awaitingButtonPress, awaiting);
 }
 
 void DeviceModelViewState::setMidiMonitorPresent(bool present)
 {
-    if (present == _midiMonitorPresent) {
-        return;
-    }
-    _midiMonitorPresent = present;
-    emit overlayInputsChanged();
+    setOverlayInput(_midiMonitorPresent, present);
 }
 
 void DeviceModelViewState::setHorizontalSlack(double slack)
 {
-    if (slack == _horizontalSlack) {
-        return;
-    }
-    _horizontalSlack = slack;
-    emit overlayInputsChanged();
+    setOverlayInput(_horizontalSlack, slack);
 }
 
 void DeviceModelViewState::setAreaSize(QSizeF size)
 {
-    if (size == _areaSize) {
-        return;
-    }
-    _areaSize = size;
-    emit overlayInputsChanged();
+    setOverlayInput(_areaSize, size);
 }
 
 double DeviceModelViewState::jackOpacity() const
 {
-    const double pulse = _jackPulse ? _jackPulse->currentValue().toDouble() : 1.0;
-    return 0.38 + 0.62 * pulse;
+    return _jackPulse->opacity();
 }
 
 std::shared_ptr<const PanelProjection> DeviceModelViewState::projection()
@@ -1105,72 +738,6 @@ void DeviceModelViewState::rebuildOverlays()
     in.slack = _horizontalSlack;
     const std::shared_ptr<const PanelProjection> panel = projection();
     _overlays->setItems(vesk::overlayPlan(panel.get(), in));
-}
-
-void DeviceModelViewState::setZoom(double zoom)
-{
-    stopFlight();
-    if (!_pose) {
-        return;
-    }
-    DevicePose pose = *_pose;
-    pose.zoom = clampZoom(zoom, _focusedControl.has_value());
-    setPose(pose);
-}
-
-void DeviceModelViewState::beginGesture(int pointCount)
-{
-    if (!_pose) {
-        return;
-    }
-    stopFlight();
-    _gestureStartZoom = _pose->zoom;
-    _dragged = false;
-    _pinching = pointCount > 1;
-}
-
-void DeviceModelViewState::dragBy(double dx, double dy)
-{
-    if (!_pose || (dx == 0 && dy == 0)) {
-        return;
-    }
-    _dragged = true;
-    setPose(orbitBy(*_pose, dx * -0.008, dy * -0.008));
-}
-
-void DeviceModelViewState::pinchTo(double scale)
-{
-    _pinching = true;
-    setZoom(_gestureStartZoom * scale);
-}
-
-void DeviceModelViewState::endGesture(double velocityX, double velocityY)
-{
-    if (_reducedMotion || !_dragged || _pinching || !_pose) {
-        return;
-    }
-    if (std::hypot(velocityX, velocityY) < 70) {
-        return;
-    }
-    double ox = velocityX * -0.00064;
-    double oy = velocityY * -0.00064;
-    const double length = std::hypot(ox, oy);
-    if (length > 0.36) {
-        ox *= 0.36 / length;
-        oy *= 0.36 / length;
-    }
-    const DevicePose target = orbitBy(*_pose, ox, oy);
-    if (target != *_pose) {
-        flyTo(target, _focusedControl, flingMs);
-    }
-}
-
-void DeviceModelViewState::scrollBy(double dy)
-{
-    if (!_pose) {
-        return;
-    }
-    setZoom(_pose->zoom * std::exp(-dy * 0.002));
 }
 
 } // namespace vesk

@@ -1,10 +1,15 @@
 #pragma once
-// The state of the 3D module view: loading the generated model and studio light (the QML
-// loader reports its status, bounds and frames here), the camera pose with its framings,
-// flights, turntable and gestures, and the reactions to the page's inputs.
+// The state of the 3D module view, as QML sees it: the page's inputs, the load of the model
+// (the QML loader reports its status, bounds and frames here), the camera with its framings,
+// flights, turntable and gestures, and the overlays over the model. Each of these lives in a
+// unit of its own; this controller composes them and answers QML.
 
 #include "screens/connection/panel_control.h"
+#include "screens/model/camera_flight.h"
+#include "screens/model/device_framing.h"
 #include "screens/model/device_pose.h"
+#include "screens/model/model_gestures.h"
+#include "screens/model/model_view_inputs.h"
 #include "screens/model/overlay_plan.h"
 #include "screens/model/overlay_plan_model.h"
 #include "screens/model/panel_projection.h"
@@ -19,8 +24,6 @@
 #include <QVector3D>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoroTask>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,29 +31,11 @@
 class QVariantAnimation;
 
 namespace vesk {
+
+class JackPulse;
+class ModelViewLifecycle;
+class ShowcaseTurntable;
 class TurntableClock;
-}
-
-namespace vesk {
-
-// What the page hands the view, compared as a whole so that one rebuild is one reaction.
-struct ModelViewInputs {
-    bool showcase = true;
-    std::optional<PanelControl> hintControl;
-    std::optional<std::vector<int>> learnOutputs;
-    std::optional<int> selectedOutput;
-    std::optional<ModelTutorialDemo> tutorialDemo;
-    std::vector<PanelControl> lessonControls; // none, one or two
-    int overviewRequest = 0;
-    int transitionDuration = 760;
-    bool operator==(const ModelViewInputs&) const = default;
-};
-
-// The controls a lesson or a tutorial demo points the camera at.
-std::optional<ControlPair> lessonFocus(const ModelViewInputs& inputs);
-
-// Empty when the file starts like a Radiance HDR image with a size, else why not.
-QString studioHeaderError(const QString& path);
 
 class DeviceModelViewState : public QObject {
     Q_OBJECT
@@ -107,6 +92,7 @@ class DeviceModelViewState : public QObject {
     Q_PROPERTY(double jackOpacity READ jackOpacity NOTIFY jackOpacityChanged)
 
 public:
+    // The lifecycle's phases (ModelLoadPhase), named for QML.
     enum class Phase { idle, checking, loadingModel, warmingUp, ready, failed };
     Q_ENUM(Phase)
 
@@ -138,14 +124,14 @@ public:
     void setInputs(const ModelViewInputs& inputs);
     const ModelViewInputs& inputs() const { return _inputs; }
 
-    Phase phase() const { return _phase; }
-    bool failed() const { return _phase == Phase::failed; }
-    bool sceneShown() const { return _phase == Phase::ready; }
+    Phase phase() const;
+    bool failed() const { return phase() == Phase::failed; }
+    bool sceneShown() const { return phase() == Phase::ready; }
     QString placeholderText() const;
-    QUrl modelSource() const { return _modelSource; }
-    QUrl lightProbeSource() const { return _lightProbeSource; }
+    QUrl modelSource() const;
+    QUrl lightProbeSource() const;
     bool wantsFrames() const;
-    bool hasModel() const { return !_modelSource.isEmpty(); }
+    bool hasModel() const { return !modelSource().isEmpty(); }
 
     QVector3D cameraPosition() const;
     QQuaternion cameraRotation() const;
@@ -178,7 +164,7 @@ public:
     const std::vector<OverlayItem>& overlayPlan() const;
 
     // The assets' folder; tests point it elsewhere.
-    void setAssetsDirectory(const QString& directory) { _assetsDirectory = directory; }
+    void setAssetsDirectory(const QString& directory);
 
     // Lifecycle, driven by the view.
     Q_INVOKABLE void start();
@@ -221,9 +207,9 @@ public:
     std::optional<DevicePose> pose() const { return _pose; }
     std::optional<ModelBounds> bounds() const { return _bounds; }
     std::optional<int> selectedPort() const { return _selectedPort; }
-    QVariantAnimation* flight() { return flightAnimation(); }
-    TurntableClock* turntable() { return turntableAnimation(); }
-    QVariantAnimation* jackPulse() { return jackPulseAnimation(); }
+    QVariantAnimation* flight();
+    TurntableClock* turntable();
+    QVariantAnimation* jackPulse();
     bool reducedMotion() const { return _reducedMotion; }
     void setReducedMotion(bool reduced);
 
@@ -231,7 +217,7 @@ public:
     DevicePose frameControl(PanelControl control, std::optional<PanelControl> second = {}) const;
     DevicePose framePortGroup(const std::vector<int>& outputs) const;
     void selectControl(PanelControl control, bool notify = true);
-    void flyTo(const DevicePose& pose, std::optional<PanelControl> control, int duration = 360,
+    void flyTo(const DevicePose& pose, std::optional<PanelControl> control, int duration = flightMs,
                bool fullTurn = false);
     // The tap rule on the model: the function button during its demos, else the nearest
     // candidate control; a miss without lesson or learn goes back to the overview.
@@ -252,65 +238,40 @@ private:
     void scheduleInputs();
     void applyPendingInputs();
     void react(const ModelViewInputs& old);
+    void follow(const CameraReaction& reaction);
 
-    void beginLoad();
-    QCoro::Task<void> checkAssets(int generation);
-    void fail(const QString& error);
     void publish();
-    bool loadInFlight() const;
 
+    DeviceFraming framing() const;
     void syncPose();
     void setPose(const DevicePose& pose);
-    void advanceCamera(double t);
-    void advanceOrbit(double value);
     void startTurntable();
     void refreshShowcase();
     void updateJackPulse();
     void reset();
     void setZoom(double zoom);
-    void stopFlight();
     OrthographicCamera camera() const;
+    template <typename T> void setOverlayInput(T& input, const T& value);
     void rebuildOverlays();
-
-    QVariantAnimation* flightAnimation();
-    TurntableClock* turntableAnimation();
-    QVariantAnimation* jackPulseAnimation();
 
     ModelViewInputs _pending;
     ModelViewInputs _inputs;
     bool _inputsScheduled = false;
-    bool _loaderReportScheduled = false;
     bool _started = false;
     QSizeF _viewportSize;
 
-    QString _assetsDirectory;
-    Phase _phase = Phase::idle;
-    int _generation = 0;
-    QUrl _modelSource;
-    QUrl _lightProbeSource;
-    bool _loaderSucceeded = false;
-    bool _loadedPending = false;
-    int _framesInPhase = 0;
+    ModelViewLifecycle* _lifecycle;
 
     std::optional<ModelBounds> _bounds;
     double _radius = 0;
     std::optional<DevicePose> _pose;
     std::optional<PanelControl> _focusedControl;
     std::optional<int> _selectedPort;
-    DevicePose _flightStart;
-    DevicePose _flightEnd;
-    double _flightAzimuthDelta = 0;
-    double _flightExtraTurn = 0;
-    bool _flightPlanned = false;
-    QVariantAnimation* _flight = nullptr;
-    TurntableClock* _turntable = nullptr;
-    QVariantAnimation* _jackPulse = nullptr;
+    CameraFlight* _flight;
+    ShowcaseTurntable* _turntable;
+    JackPulse* _jackPulse;
     bool _reducedMotion = false;
-    int _turntableStep = 0;
-    double _turntableStartAzimuth = frontAzimuth;
-    double _gestureStartZoom = 1.0;
-    bool _dragged = false;
-    bool _pinching = false;
+    ModelGestures _gestures;
 
     QString _hintText;
     bool _awaitingButtonPress = false;
@@ -318,10 +279,7 @@ private:
     double _horizontalSlack = 0;
     QSizeF _areaSize;
     PanelProjector _projector;
-    OverlayPlanModel* _overlays = nullptr;
+    OverlayPlanModel* _overlays;
 };
-
-// The cubic Bezier easing through (0, 0), (x1, y1), (x2, y2), (1, 1), exact at both ends.
-double cubicBezierEasing(double x1, double y1, double x2, double y2, double t);
 
 } // namespace vesk
