@@ -18,6 +18,7 @@
 #include "core/transport/control_transport.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
+#include "platform/errors.h"
 
 #include <QObject>
 #include <QPointer>
@@ -116,7 +117,7 @@ public:
     explicit ConnectionViewModel(ConnectionDependencies dependencies, QObject* parent = nullptr);
     ~ConnectionViewModel() override;
 
-    // --- Discovery ---
+    // --- Discovery (connection_view_model_discovery.cpp) ---
 
     // Chooses the method (none clears it); lists USB devices at once for `usb`.
     QCoro::Task<void> selectMethod(std::optional<ConnectionMethod> method);
@@ -126,16 +127,19 @@ public:
     SharedCompletion<void> stopScan();
     QCoro::Task<void> refreshUsb();
 
-    // --- Connection ---
+    // --- Connection (connection_view_model_connect.cpp) ---
 
     QCoro::Task<void> connectBluetooth(DiscoveredDevice device);
     QCoro::Task<void> connectUsb(DiscoveredDevice device);
     QCoro::Task<void> connectMock();
     QCoro::Task<void> disconnect();
-    QCoro::Task<void> setForeground(bool foreground);
     void dispose();
 
-    // --- Updates ---
+    // --- Foreground and background (connection_view_model_foreground.cpp) ---
+
+    QCoro::Task<void> setForeground(bool foreground);
+
+    // --- Updates (connection_view_model_updates.cpp) ---
 
     QCoro::Task<bool> checkForUpdates(bool manual = false);
     QCoro::Task<void> offerBundledFirmware(bool manual = false);
@@ -145,7 +149,7 @@ public:
     // Waits for the running update check, then for the running firmware offer check.
     QCoro::Task<void> awaitUpdateChecks();
 
-    // --- Firmware installs ---
+    // --- Firmware installs (connection_view_model_firmware.cpp) ---
 
     // The image test of this release's firmware (size, magic bytes, version, project name).
     bool isFirmwareImageAcceptable(const QByteArray& image) const;
@@ -163,9 +167,7 @@ public:
     // Percent of the image written while a USB install writes it.
     const std::optional<int>& firmwareProgress() const { return _firmwareProgress; }
 
-    // --- End of firmware installs ---
-
-    // --- Device operations (connection_view_model_operations.cpp) ---
+    // --- Guarded operations (connection_view_model_operations.cpp) ---
 
     using GuardedOperation = std::function<QCoro::Task<void>()>;
     // Runs one module operation at a time while connected: shows `working`, turns a failure
@@ -174,8 +176,13 @@ public:
     // connected. Fails only when handling the failure itself fails.
     QCoro::Task<void> runGuarded(GuardedOperation operation);
 
-    // Guarded: each does nothing while the runner refuses to start. Every configuration write
-    // is based on the snapshot's revision and saved at once when the module reports it dirty.
+    // The guarded operations below each do nothing while the runner refuses to start; the
+    // others are not guarded: their failures reach the caller, which shows them itself.
+
+    // --- Configuration (connection_view_model_config.cpp) ---
+
+    // Guarded. Every configuration write is based on the snapshot's revision and saved at once
+    // when the module reports it dirty.
     QCoro::Task<void> refresh();
     // An absent value keeps the current one.
     QCoro::Task<void> setMidiRouting(std::optional<int64_t> inputs,
@@ -189,14 +196,27 @@ public:
     // Saves the new role and restarts the module, which ends the connection.
     QCoro::Task<void> setUsbRole(int64_t role);
     QCoro::Task<void> setUsbHostPort(UsbStatus status, int64_t port);
+
+    // --- Link and Wi-Fi (connection_view_model_wifi.cpp) ---
+
+    // Guarded.
     QCoro::Task<void> refreshLinkStatus();
     QCoro::Task<void> disconnectWifi();
     // True when the join request completed.
     QCoro::Task<bool> connectWifi(QString ssid, QString password);
-    // True when the preset was applied.
-    QCoro::Task<bool> applyPreset(DevicePreset preset);
+    // Not guarded.
+    QCoro::Task<std::vector<WifiNetwork>> scanWifi();
+    void cancelWifiScan();
 
-    // Not guarded: failures reach the caller, which shows them itself.
+    // --- Presets (connection_view_model_presets.cpp) ---
+
+    // Guarded; true when the preset was applied.
+    QCoro::Task<bool> applyPreset(DevicePreset preset);
+    // Not guarded: what a new preset is built from.
+    QCoro::Task<ConfigAndAssignments> readPresetSource();
+
+    // --- CV outputs (connection_view_model_cv.cpp); not guarded ---
+
     // None when the module has no CV assignment commands.
     QCoro::Task<std::optional<std::vector<CvAssignment>>> getCvAssignments();
     // The module's eight assignments after the write.
@@ -205,10 +225,6 @@ public:
                     std::optional<CvAssignment> next = std::nullopt);
     // The module's eight assignments after clearing every output.
     QCoro::Task<std::vector<CvAssignment>> clearCvAssignments();
-    // What a new preset is built from.
-    QCoro::Task<ConfigAndAssignments> readPresetSource();
-    QCoro::Task<std::vector<WifiNetwork>> scanWifi();
-    void cancelWifiScan();
     // The proposals of the first gesture played, or none when cancelled or the connection
     // changed. Writes nothing; the MIDI activity poll pauses meanwhile.
     QCoro::Task<std::optional<std::vector<CvAssignment>>> learnCv(CvLearnCallbacks callbacks);
@@ -222,42 +238,8 @@ public:
     bool voiceAllocationSupported() const;
     bool voltageRangeSupported() const;
 
-private:
-    // The guarded write of one configuration value, based on the snapshot's revision.
-    template <typename Write, typename Value>
-    QCoro::Task<void> _writeSetting(Write write, Value value);
-    template <typename Write, typename Value>
-    QCoro::Task<void> _settingBody(Write write, Value value);
-    // Stores `config`, saves it when dirty; the configuration now stored on the module.
-    static QCoro::Task<ConfigSnapshot> _applyConfig(std::shared_ptr<ActiveConnection> connection,
-                                                    ConfigSnapshot config);
-    QCoro::Task<void> _readLinkStatus();
-    QCoro::Task<void> _refreshBody();
-    QCoro::Task<void> _midiRoutingBody(std::optional<int64_t> inputs,
-                                       std::optional<int64_t> clockSource,
-                                       std::optional<int64_t> outputs,
-                                       std::optional<bool> midiClockOut);
-    QCoro::Task<void> _usbRoleBody(int64_t role);
-    QCoro::Task<void> _disconnectWifiBody();
-    QCoro::Task<void> _connectWifiBody(QString ssid, QString password,
-                                       std::shared_ptr<bool> completed);
-    QCoro::Task<void> _applyPresetBody(DevicePreset preset, std::shared_ptr<bool> applied);
-    QCoro::Task<void> _presetRefused(std::shared_ptr<ActiveConnection> connection,
-                                     std::exception_ptr refusal);
-    void _checkPresetSupported(const DevicePreset& preset) const;
-    void _handleOperationFailure(std::exception_ptr failure,
-                                 const std::shared_ptr<ActiveConnection>& connection);
-    void _handleModuleFailure(std::exception_ptr failure,
-                              const std::shared_ptr<ActiveConnection>& connection, bool resumable);
-    // The connection (or the attempt's repository) or a "Connection lost" state error.
-    std::shared_ptr<ActiveConnection> _requireConnection() const;
-    std::shared_ptr<DeviceSession> _requireSession() const;
-    CvLearnSettings _learnSettings() const;
-
-public:
-    // --- End of device operations ---
-
     // --- The same operations for screens; they never fail to the caller ---
+    // (connection_view_model.cpp, as is the state below)
 
     // "usb", "bluetooth", or anything else for none.
     Q_INVOKABLE void chooseMethod(const QString& method);
@@ -363,9 +345,21 @@ private:
         bool foreground = true;
     };
 
+    // --- Notification ---
+
     void _notify();
     Shown _shownNow() const;
     template <typename T> void _publish(T& shown, T now, void (ConnectionViewModel::*signal)());
+
+    // --- Discovery ---
+
+    QCoro::Task<void> _runStop(std::unique_ptr<QObject> subscription, SharedCompletion<void> done);
+    void _subscribeDiscovery(uint64_t serial);
+    QCoro::Task<void> _startScanning(uint64_t serial);
+    void _onDiscovered(uint64_t subscription, const DiscoveredDevice& device);
+    void _onDiscoveryError(uint64_t subscription, std::exception_ptr error);
+
+    // --- Connection ---
 
     QCoro::Task<void> _connect(ConnectTarget target);
     void _beginConnect();
@@ -380,22 +374,28 @@ private:
                           DeviceSnapshot snapshot, int64_t generation);
     StatusPoller::Hooks _pollerHooks(int64_t generation);
     void _connectFailed(std::exception_ptr failure);
+    // A failure that says this release is too old for the module ends the connection for good
+    // and asks for the update; true when `failure` was one.
+    bool _endForRequiredUpdate(std::exception_ptr failure);
     std::shared_ptr<ControlTransport> _makeTransport(const ConnectTarget& target) const;
     void _connectionLost(int64_t generation);
     SharedCompletion<void> _endConnection(bool resumable = false);
     static QCoro::Task<void> _finishDisconnect(QPointer<ConnectionViewModel> guard,
                                                std::shared_ptr<DeviceRepository> repository,
                                                SharedCompletion<void> done);
-    QCoro::Task<void> _runStop(std::unique_ptr<QObject> subscription, SharedCompletion<void> done);
-    void _subscribeDiscovery(uint64_t serial);
-    QCoro::Task<void> _startScanning(uint64_t serial);
-    void _onDiscovered(uint64_t subscription, const DiscoveredDevice& device);
-    void _onDiscoveryError(uint64_t subscription, std::exception_ptr error);
+    // Waits for a running end of a connection; false when the view model is gone after it.
+    QCoro::Task<bool> _awaitEnding();
+
+    // --- Foreground and background ---
+
     void _restartPoll();
     QCoro::Task<void> _resumeRefresh();
     // True when the connection was reloaded and needs no reconnect.
     QCoro::Task<bool> _reloadOnResume(std::shared_ptr<ActiveConnection> connection);
     QCoro::Task<void> _reconnectOnResume(uint64_t action);
+
+    // --- Updates ---
+
     QCoro::Task<void> _runFirmwareOfferCheck(SharedCompletion<void> done);
     // Whether the release just checked is offered as an application update.
     bool _appOfferAfterCheck(const UpdateService& service, bool manual, bool sameConnection,
@@ -419,9 +419,57 @@ private:
                                                       OtaStatus record);
     QCoro::Task<std::optional<QString>>
     _checkRestarted(std::shared_ptr<ActiveConnection> connection, std::optional<QString> expected);
-    std::optional<int> _firmwareProgress;
 
-    // --- End of firmware installs ---
+    // --- Guarded operations ---
+
+    void _handleOperationFailure(std::exception_ptr failure,
+                                 const std::shared_ptr<ActiveConnection>& connection);
+    void _handleModuleFailure(std::exception_ptr failure,
+                              const std::shared_ptr<ActiveConnection>& connection, bool resumable);
+    // What an operation fails with when it finds no connection.
+    static StateError _connectionLostError();
+    // The connection (or the attempt's repository) or a "Connection lost" state error.
+    std::shared_ptr<ActiveConnection> _requireConnection() const;
+    std::shared_ptr<DeviceSession> _requireSession() const;
+
+    // --- Configuration ---
+
+    // The guarded write of one configuration value, based on the snapshot's revision.
+    template <typename Write, typename Value>
+    QCoro::Task<void> _writeSetting(Write write, Value value);
+    template <typename Write, typename Value>
+    QCoro::Task<void> _settingBody(Write write, Value value);
+    // Stores `config`, saves it when dirty; the configuration now stored on the module.
+    static QCoro::Task<ConfigSnapshot> _applyConfig(std::shared_ptr<ActiveConnection> connection,
+                                                    ConfigSnapshot config);
+    QCoro::Task<void> _refreshBody();
+    QCoro::Task<void> _midiRoutingBody(std::optional<int64_t> inputs,
+                                       std::optional<int64_t> clockSource,
+                                       std::optional<int64_t> outputs,
+                                       std::optional<bool> midiClockOut);
+    QCoro::Task<void> _usbRoleBody(int64_t role);
+
+    // --- Link and Wi-Fi ---
+
+    QCoro::Task<void> _readLinkStatus();
+    QCoro::Task<void> _disconnectWifiBody();
+    QCoro::Task<void> _connectWifiBody(QString ssid, QString password,
+                                       std::shared_ptr<bool> completed);
+
+    // --- Presets ---
+
+    QCoro::Task<void> _applyPresetBody(DevicePreset preset, std::shared_ptr<bool> applied);
+    QCoro::Task<void> _presetRefused(std::shared_ptr<ActiveConnection> connection,
+                                     std::exception_ptr refusal);
+    void _checkPresetSupported(const DevicePreset& preset) const;
+
+    // --- CV outputs ---
+
+    CvLearnSettings _learnSettings() const;
+
+    // --- Data ---
+
+    std::optional<int> _firmwareProgress;
 
     ConnectionDependencies _deps;
     DeviceConfigModel* _deviceConfig; // a child object

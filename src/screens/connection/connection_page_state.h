@@ -1,7 +1,8 @@
 #pragma once
-// The state of the connection page: whether the 3D model has loaded (the startup screen), the
-// status messages and their snack bar, and the texts and actions of the app bar and the
-// connection chooser, all built from the connection view model it observes.
+// The state of the connection page, all built from the connection view model it observes: the
+// startup screen, the status messages and their snack bar, the app bar and the connection
+// chooser, the management panel's sections, the dialogs and update flows, the CV screens' side
+// and the running control tutorial. Each idea has its own connection_page_*.cpp.
 
 #include "connection/update/support_site.h"
 #include "connection/view_models/connection_view_model.h"
@@ -72,7 +73,7 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
     // Opens app pages over this page; the root's stack view follows it.
     Q_PROPERTY(vesk::AppNavigator* appNavigator READ appNavigator CONSTANT)
-    // --- CV outputs (connection_page_cv.cpp) ---
+    // --- CV outputs (screens/cv/connection_page_cv.cpp) ---
     // The CV panel's operations for the current connection; a new connection makes a new one.
     Q_PROPERTY(vesk::CvPanelLink* cvPanelLink READ cvPanelLink NOTIFY cvPanelChanged)
     // The configuration's MIDI input mask.
@@ -128,7 +129,7 @@ class ConnectionPageState : public QObject {
     // 3D module view: the highlighted PanelControl (-1 none) and its hint.
     Q_PROPERTY(int highlightControl READ highlightControl NOTIFY textsChanged)
     Q_PROPERTY(QString highlightHint READ highlightHint NOTIFY textsChanged)
-    // --- Control tutorial (control_tutorial.cpp) ---
+    // --- Control tutorial (connection_page_tutorial.cpp) ---
     // The running lesson's index (-1 none), and whether its action is done.
     Q_PROPERTY(int lesson READ lessonIndex NOTIFY tutorialChanged)
     Q_PROPERTY(bool lessonDone READ lessonDone NOTIFY tutorialChanged)
@@ -154,14 +155,14 @@ public:
     explicit ConnectionPageState(QObject* parent = nullptr);
     ~ConnectionPageState() override;
 
+    // --- The page's frame (connection_page_state.cpp) ---
     ConnectionViewModel* viewModel() const { return _viewModel; }
     void setViewModel(ConnectionViewModel* viewModel);
-    // Where the footer's links open. A page made from QML starts with the registered opener and
-    // the site of this run; none opens nothing.
-    void setLinks(std::shared_ptr<UrlOpener> opener, SupportSite site);
     StatusSnackBar* snackBar() { return &_snackBar; }
+    Q_INVOKABLE void showStatusSnackBar(const QString& text, bool aboveFooter = false,
+                                        bool replaceCurrent = false);
 
-    // --- Startup screen: the 3D view reports its load ---
+    // Startup screen: the 3D view reports its load.
     bool startupDone() const { return _startupDone; }
     bool loadFailed() const { return static_cast<bool>(_retryLoad); }
     Q_INVOKABLE void modelLoaded();
@@ -171,7 +172,15 @@ public:
     // "Try again": forgets the failure, then runs the retry.
     Q_INVOKABLE void retryModelLoad();
 
-    // --- Texts ---
+    // Layout.
+    Q_INVOKABLE qreal brandWidth(qreal windowWidth, bool connected) const;
+    Q_INVOKABLE bool brandCompact(qreal windowWidth, bool connected) const;
+    Q_INVOKABLE bool appBarWide(qreal usableWidth, qreal textScale) const;
+    Q_INVOKABLE bool bodyWide(qreal width, qreal height) const;
+    Q_INVOKABLE QRectF stageRect(qreal width, qreal height, bool connected) const;
+    Q_INVOKABLE QRectF contentRect(qreal width, qreal height, bool connected) const;
+
+    // --- Chooser and app bar (connection_page_chooser.cpp) ---
     QString badgeIcon() const;
     QString badgeTooltip() const;
     QString badgeAccessibleName() const;
@@ -181,8 +190,6 @@ public:
     QString deviceTitle() const;
     QString connectText() const;
     QVariantList deviceRows() const;
-
-    // --- Actions ---
     // A method option selects its method (or collapses it when selected), and Bluetooth then
     // scans; the demo option connects the simulated module.
     Q_INVOKABLE void tapOption(vesk::ConnectionPageState::Option option);
@@ -190,38 +197,29 @@ public:
     Q_INVOKABLE void runDetailsAction();
     Q_INVOKABLE void connectDevice(const QString& deviceId);
     Q_INVOKABLE void disconnect();
+    // Object names of an option and its details: "connection-option-ConnectionMethod.usb".
+    Q_INVOKABLE QString optionKey(vesk::ConnectionPageState::Option option) const;
+    std::optional<ControlHighlight> highlight() const;
+    int highlightControl() const;
+    QString highlightHint() const;
+
+    // --- Links (connection_page_links.cpp) ---
+    // Where the footer's links open. A page made from QML starts with the registered opener and
+    // the site of this run; none opens nothing.
+    void setLinks(std::shared_ptr<UrlOpener> opener, SupportSite site);
     Q_INVOKABLE void openSupport();
     Q_INVOKABLE void openPrivacyPolicy();
     // The update prompt's "Update": this platform's download page.
     Q_INVOKABLE void openDownloadPage();
-    Q_INVOKABLE void showStatusSnackBar(const QString& text, bool aboveFooter = false,
-                                        bool replaceCurrent = false);
 
-    // --- Layout ---
-    Q_INVOKABLE qreal brandWidth(qreal windowWidth, bool connected) const;
-    Q_INVOKABLE bool brandCompact(qreal windowWidth, bool connected) const;
-    Q_INVOKABLE bool appBarWide(qreal usableWidth, qreal textScale) const;
-    Q_INVOKABLE bool bodyWide(qreal width, qreal height) const;
-    Q_INVOKABLE QRectF stageRect(qreal width, qreal height, bool connected) const;
-    Q_INVOKABLE QRectF contentRect(qreal width, qreal height, bool connected) const;
-    // Object names of an option and its details: "connection-option-ConnectionMethod.usb".
-    Q_INVOKABLE QString optionKey(vesk::ConnectionPageState::Option option) const;
-
-    std::optional<ControlHighlight> highlight() const;
-    int highlightControl() const;
-    QString highlightHint() const;
-    // A control was chosen on the 3D module (-1: back to the overview), told to the parts of
-    // the page that open what it stands for.
-    Q_INVOKABLE void inspectControl(int control);
-
-    // --- Apps ---
+    // --- Apps (connection_page_apps.cpp) ---
     AppNavigator* appNavigator() { return &_appNavigator; }
     AppDrafts& appDrafts() { return _appDrafts; }
     // Opens an app's page ("euclidean") with the connected module's session and the app's
     // draft; false without a connected module.
     Q_INVOKABLE bool openApp(const QString& name);
 
-    // --- CV outputs (connection_page_cv.cpp) ---
+    // --- CV outputs (screens/cv/connection_page_cv.cpp) ---
     CvPanelLink* cvPanelLink() const { return _cvPanelLink; }
     int cvEnabledInputs() const;
     // The guide the CV panel reported, while connected and of the current connection; the one
@@ -244,8 +242,10 @@ public:
     void setCvLearnGuide(CvLearnGuide* guide);
     // The 3D view's close-up target; none without a view.
     void setZoomedOutputQuery(std::function<std::optional<int64_t>()> query);
+    // The CV panel reports the output chosen in it (-1 none); the 3D view frames that jack.
+    Q_INVOKABLE void selectCvOutput(int output);
 
-    // --- Management panel ---
+    // --- Management panel (connection_page_sections.cpp) ---
     ManagementPanelModel* managementPanel() { return &_managementPanel; }
     MidiSectionModel* midiSection() { return &_midiSection; }
     DeviceSectionModel* deviceSection() { return &_deviceSection; }
@@ -281,24 +281,28 @@ public:
                                          int cvOutput = -1);
     // The settings list (a Flickable) the section switches scroll; null detaches it.
     Q_INVOKABLE void attachSettingsScroll(QQuickItem* flickable);
-    // The CV panel reports the output chosen in it (-1 none); the 3D view frames that jack.
-    Q_INVOKABLE void selectCvOutput(int output);
+    // A control was chosen on the 3D module (-1: back to the overview), told to the parts of
+    // the page that open what it stands for.
+    Q_INVOKABLE void inspectControl(int control);
     Q_INVOKABLE void openSignalFlow();
     Q_INVOKABLE void closeSignalFlow();
     bool signalFlowOpen() const { return _signalFlowOpen; }
     QVariantMap signalFlow() const { return _signalFlow; }
-
     // "Save as preset": the presets section's save flow.
     Q_INVOKABLE void savePreset();
-    // The Device section's Wi-Fi, USB role and release check actions.
+
+    // --- The Device section's flows ---
+    // The Wi-Fi setup dialog (connection_page_wifi_setup.cpp).
     Q_INVOKABLE void wifi();
+    WifiSetupDialogState* wifiSetupDialog() const { return _wifiDialog; }
+    // The USB role change, confirmed first (connection_page_usb_role.cpp).
     Q_INVOKABLE void confirmUsbRole(qint64 role);
+    // The manual release check (connection_page_update_prompt.cpp).
     Q_INVOKABLE void checkRelease();
     bool releaseCheckBusy() const { return _releaseCheckBusy; }
-    bool usbFirmwareBusy() const { return _usbFirmwareBusy; }
 
-    // --- Firmware installs and Wi-Fi setup (connection_page_updates.cpp) ---
-    WifiSetupDialogState* wifiSetupDialog() const { return _wifiDialog; }
+    // --- Firmware installs (connection_page_firmware.cpp) ---
+    bool usbFirmwareBusy() const { return _usbFirmwareBusy; }
     QVariantMap installDialog() const;
     bool installDialogShown() const { return _installDialogOpen; }
     // The firmware prompt's action: the USB install over a USB connection, the Wi-Fi install
@@ -306,7 +310,7 @@ public:
     void installFirmwareOverUsb();
     void installFirmwareOverWifi();
 
-    // --- Update prompt and back ---
+    // --- Update prompt (connection_page_update_prompt.cpp) ---
     QVariantMap updatePrompt() const;
     bool updatePromptShown() const
     {
@@ -316,10 +320,9 @@ public:
     Q_INVOKABLE void dismissUpdatePrompt();
     // The application prompt's "Update".
     Q_INVOKABLE void runUpdatePromptAction();
-    // Escape and the mouse Back button; true when the page used the back itself.
-    Q_INVOKABLE bool handleBack();
 
-    // --- Confirmation dialog: one at a time, answered by its buttons ---
+    // --- Dialogs and back (connection_page_dialogs.cpp) ---
+    // The confirmation dialog: one at a time, answered by its buttons.
     QVariantMap confirmation() const;
     // Resolves the open dialog; a dialog whose session is no longer current answers false.
     Q_INVOKABLE void answerConfirmation(bool confirmed);
@@ -327,8 +330,10 @@ public:
     // session, when the session changes meanwhile, or when another dialog replaces it.
     QCoro::Task<bool> confirm(QString title, QString message, QString confirmText,
                               QString cancelText = QStringLiteral("Not now"));
+    // Escape and the mouse Back button; true when the page used the back itself.
+    Q_INVOKABLE bool handleBack();
 
-    // --- Control tutorial (control_tutorial.cpp) ---
+    // --- Control tutorial (connection_page_tutorial.cpp) ---
     // Starts at the intro and marks the tutorial seen; the "Tutorial" row.
     Q_INVOKABLE void showTutorial();
     // Starts the tutorial once per connection, unless seen or an update prompt is due.
@@ -402,19 +407,53 @@ private:
         std::weak_ptr<DeviceSession> session;
         SharedCompletion<bool> answer;
     };
+
+    // --- The page's frame ---
+    void _onConnectionChanged();
+
+    // --- Chooser ---
+    static QCoro::Task<void> _select(QPointer<ConnectionPageState> page,
+                                     QPointer<ConnectionViewModel> viewModel,
+                                     std::optional<ConnectionMethod> method);
+
+    // --- Links ---
+    // Opens the link; a failure shows `failureText`.
+    bool _openLink(const QUrl& url, const QString& failureText);
+
+    // --- CV outputs ---
+    void _updateCvPanelLink();
+    CvPanelOperations _cvPanelOperations();
+
+    // --- Management panel ---
+    void _updatePanel();
+    // Back to the MIDI section at the top, with no scroll memory, anchor or CV focus.
+    void _resetPanel();
+    void _scrollStep(SettingsSection section, std::optional<SettingsAnchor> anchor, bool changed);
+    // The settings a control of the 3D module stands for.
+    void _showControlSettings(PanelControl control);
+
+    // --- Dialogs: every flow notes the session it started with ---
     // True while `session` is the view model's current one.
     bool _sessionCurrent(const std::weak_ptr<DeviceSession>& session) const;
+    // True while the page and the view model live and `session` is current: a flow goes on
+    // after a wait only then.
+    static bool _flowLive(const QPointer<ConnectionPageState>& page,
+                          const QPointer<ConnectionViewModel>& viewModel,
+                          const std::weak_ptr<DeviceSession>& session);
     void _closeStaleConfirmation();
+    // Shows a flow's failure while its session is current.
+    void _flowFailed(const std::weak_ptr<DeviceSession>& session, std::exception_ptr failure);
+    // Run at every notification: a dialog of an ended session closes, the install dialog
+    // follows the progress.
+    void _updateFlowDialogs();
+
+    // --- The Device section's flows ---
     static QCoro::Task<void> _checkRelease(QPointer<ConnectionPageState> page,
                                            QPointer<ConnectionViewModel> viewModel,
                                            std::weak_ptr<DeviceSession> session);
     static QCoro::Task<void> _confirmUsbRole(QPointer<ConnectionPageState> page,
                                              QPointer<ConnectionViewModel> viewModel,
                                              std::weak_ptr<DeviceSession> session, int64_t role);
-    bool _lessonShown() const { return _lesson.has_value(); }
-    std::optional<Confirmation> _confirmation;
-    bool _releaseCheckBusy = false;
-
     // Shows the Wi-Fi setup dialog while the session is current; true after a saved network,
     // told by the 4 s snack bar.
     static QCoro::Task<bool> _wifiSetup(QPointer<ConnectionPageState> page,
@@ -423,6 +462,9 @@ private:
     static QCoro::Task<void> _wifiAction(QPointer<ConnectionPageState> page,
                                          QPointer<ConnectionViewModel> viewModel,
                                          std::weak_ptr<DeviceSession> session);
+    void _dropWifiDialog(WifiSetupDialogState* dialog);
+
+    // --- Firmware installs ---
     static QCoro::Task<void> _usbInstall(QPointer<ConnectionPageState> page,
                                          QPointer<ConnectionViewModel> viewModel,
                                          std::weak_ptr<DeviceSession> session);
@@ -440,29 +482,9 @@ private:
                                                QPointer<ConnectionViewModel> viewModel,
                                                std::weak_ptr<DeviceSession> session,
                                                std::optional<QByteArray> image);
-    // Shows a flow's failure while its session is current.
-    void _flowFailed(const std::weak_ptr<DeviceSession>& session, std::exception_ptr failure);
-    // Run at every notification: a dialog of an ended session closes, the install dialog
-    // follows the progress.
-    void _updateFlowDialogs();
-    void _dropWifiDialog(WifiSetupDialogState* dialog);
-    QPointer<WifiSetupDialogState> _wifiDialog;
-    std::weak_ptr<DeviceSession> _wifiDialogSession;
-    bool _usbFirmwareBusy = false;
-    bool _installDialogOpen = false;
-
-    // Opens the link; a failure shows `failureText`.
-    bool _openLink(const QUrl& url, const QString& failureText);
-    void _onConnectionChanged();
-    void _updatePanel();
-    // Back to the MIDI section at the top, with no scroll memory, anchor or CV focus.
-    void _resetPanel();
-    void _scrollStep(SettingsSection section, std::optional<SettingsAnchor> anchor, bool changed);
-    static QCoro::Task<void> _select(QPointer<ConnectionPageState> page,
-                                     QPointer<ConnectionViewModel> viewModel,
-                                     std::optional<ConnectionMethod> method);
 
     // --- Control tutorial ---
+    bool _lessonShown() const { return _lesson.has_value(); }
     void _initTutorial();
     // The demo and the marked controls are given only while connected.
     void _tutorialConnectionChanged();
@@ -475,6 +497,18 @@ private:
     bool _clockMenuOpen() const;
     void _openClockMenu();
     void _closeClockMenu();
+
+    // --- Data ---
+
+    // Dialogs and the Device section's flows.
+    std::optional<Confirmation> _confirmation;
+    bool _releaseCheckBusy = false;
+    QPointer<WifiSetupDialogState> _wifiDialog;
+    std::weak_ptr<DeviceSession> _wifiDialogSession;
+    bool _usbFirmwareBusy = false;
+    bool _installDialogOpen = false;
+
+    // Control tutorial.
     std::optional<ControlLesson> _lesson;
     bool _lessonDone = false;
     std::optional<TutorialAnchor> _tutorialAnchor;
@@ -496,9 +530,7 @@ private:
     AppDrafts _appDrafts;
     AppNavigator _appNavigator;
 
-    // --- CV outputs ---
-    void _updateCvPanelLink();
-    CvPanelOperations _cvPanelOperations();
+    // CV outputs.
     QPointer<CvPanelLink> _cvPanelLink;
     int64_t _cvPanelGeneration = -1;
     std::optional<int64_t> _selectedCvOutput;
@@ -508,6 +540,7 @@ private:
     std::function<std::optional<int64_t>()> _zoomedOutput;
     QPointer<CvCalibrationPageState> _cvCalibration;
 
+    // Management panel.
     ManagementPanelModel _managementPanel;
     MidiSectionModel _midiSection;
     DeviceSectionModel _deviceSection;
