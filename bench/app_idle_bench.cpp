@@ -8,7 +8,7 @@
 // The update check gets an offline HTTP client and the settings go to a temporary folder, so a
 // run neither reaches the network nor touches the user's settings.
 
-#include "app/main.h"
+#include "app/vesk_application.h"
 #include "host/alsa_midi_system.h"
 #include "host/bundled_firmware_host.h"
 #include "host/main_window.h"

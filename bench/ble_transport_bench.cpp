@@ -2,8 +2,8 @@
 // module stand-in, at the smallest and the largest usual MTU. Virtual time does not count: the
 // manual clock only moves when nothing else is left to run.
 #include "bench_support.h"
+#include "core/ble/ble_control_transport.h"
 #include "core/ble/module_responder.h"
-#include "core/ble/qvvesk_ble.h"
 #include "support/fake_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

@@ -1,5 +1,5 @@
 // Control codec throughput against reference peers: zlib's crc32 and Qt's CBOR reader.
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 #include <QCborStreamReader>
 

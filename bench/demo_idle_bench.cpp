@@ -7,7 +7,7 @@
 #include "connection/simulated_module/mock_device.h"
 #include "connection/simulated_module/mock_transport.h"
 #include "connection/view_models/connection_view_model.h"
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 #include <QCoreApplication>
 #include <QTimer>

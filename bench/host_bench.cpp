@@ -1,6 +1,6 @@
 // USB MIDI framing throughput and the exchange round trip over the fake MIDI system.
 #include "host/midi_control.h"
-#include "host/sysex_framing.h"
+#include "host/sysex_receiver.h"
 #include "host/testing/fake_midi_system.h"
 #include "host/testing/virtual_vesk_module.h"
 

@@ -2,7 +2,7 @@
 // figures are the session's own cost per request: queue, framing, correlation and decoding.
 #include "bench_support.h"
 #include "core/device_session/device_session.h"
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "platform/async/clock.h"
 
 #include <QCoreApplication>

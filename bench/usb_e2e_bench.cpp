@@ -3,7 +3,7 @@
 // fake MIDI system's delivery thread and the simulated module on the main thread, and back.
 // The main thread sleeps in the event loop until the next event, so every thread hop counts.
 #include "bench_support.h"
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "integration/usb/usb_path.h"
 
 #include <QCoreApplication>

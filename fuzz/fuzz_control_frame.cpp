@@ -2,8 +2,8 @@
 // ProtocolException. Half the inputs get their checksum (and, for half of those, their payload
 // length) fixed first, since random bytes almost never carry a good CRC and everything behind
 // that check would go unexercised; a decoded payload goes on to the map decoder.
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // preset, or is refused with one of the errors a stored entry may fail with; nothing else
 // escapes the reader of the stored list.
 #include "core/models/device_preset.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <cstdlib>
 

@@ -9,8 +9,8 @@
 #include "core/models/gamepad_learn.h"
 #include "core/models/midi_monitor.h"
 #include "core/models/wifi_scan.h"
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <cstdlib>
 #include <limits>

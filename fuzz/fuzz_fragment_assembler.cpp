@@ -1,9 +1,9 @@
 // Feeds a stream of notifications to one assembler and every frame it assembles to the frame
 // and map decoders. The input is a sequence of records: one byte of elapsed milliseconds (x16),
 // one length byte, then that many fragment bytes.
-#include "core/protocol/ble_fragments.h"
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/fragment_assembler.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <cstdlib>
 #include <functional>

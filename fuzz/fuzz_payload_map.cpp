@@ -1,7 +1,7 @@
 // Any payload either decodes to a map whose encoding is the same bytes (the accepted subset is
 // canonical), or fails with ProtocolException.
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 // and image grammars.
 #include "connection/update/release_manifest.h"
 #include "connection/update/release_version.h"
-#include "core/models/version_grammars.h"
-#include "platform/errors.h"
+#include "core/models/version_parts.h"
+#include "platform/vesk_error.h"
 
 #include <cstdlib>
 

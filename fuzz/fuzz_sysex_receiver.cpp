@@ -9,8 +9,8 @@
 //   op 3: a status message of this session whose kind is the first byte.
 // Whatever came before, a whole message must be read as what it is, and the receiver must
 // never hold more than the longest message.
-#include "core/protocol/control_codec.h"
-#include "host/sysex_framing.h"
+#include "core/protocol/control_frame.h"
+#include "host/sysex_receiver.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // The rules for the firmware images that ship with the program: version texts, the application
 // image header, and the scan of the Firmware folder for the newest image above the module's.
 
-#include "core/models/version_grammars.h"
+#include "core/models/version_parts.h"
 #include "host/host_error.h"
 #include "platform/channels/channel_value.h"
 

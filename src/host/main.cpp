@@ -1,13 +1,13 @@
 // Program entry: registers the native plug-ins and the firmware host on the platform side of the
 // messenger, then starts the application's QML root in its one window. Closing it quits.
-#include "app/main.h"
+#include "app/vesk_application.h"
 #include "host/alsa_midi_system.h"
 #include "host/bundled_firmware_host.h"
 #include "host/main_window.h"
 #include "host/midi_control.h"
 #include "host/plugin_registry.h"
 #include "host/program/platform_plugins.h"
-#include "host/quit_signals.h"
+#include "host/quit_on_signals.h"
 #include "host/qv_vesk_usb_plugin.h"
 #include "platform/channels/in_process_messenger.h"
 

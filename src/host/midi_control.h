@@ -7,7 +7,7 @@
 #include "host/host_error.h"
 #include "host/link_clock.h"
 #include "host/midi_system.h"
-#include "host/sysex_framing.h"
+#include "host/sysex_receiver.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "app/connection_dependencies.h"
+#include "app/connection_environment.h"
 #include "connection/view_models/error_text.h"
 #include "platform/channels/channel_error.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/channels/method_channel.h"
 #include "platform/channels/usb_firmware_channel.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // size, the smallest scale and the narrow body, so its sections can be looked at.
 
 #include "app/root_fixture.h"
-#include "screens/connection/ble_midi_settings.h"
+#include "screens/connection/ble_midi_settings_model.h"
 
 using namespace vesk;
 

@@ -2,7 +2,7 @@
 // The real application root in its own window, wired to a manual clock, a fake BLE central over
 // a simulated module, and an update service whose fetches fail and are counted.
 
-#include "app/main.h"
+#include "app/vesk_application.h"
 #include "connection/simulated_module/mock_device.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"

@@ -5,7 +5,7 @@
 #include "app/root_fixture.h"
 #include "connection/update/manifest_fixture.h"
 #include "core/protocol/commands.h"
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "support/payload_values.h"
 #include "support/run_task.h"
 

@@ -2,7 +2,7 @@
 // A minimal module for the host's tests: decodes each request with the real codec and answers
 // with a response frame of the same command and sequence carrying the request's payload.
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "core/transport/frame_responder.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 // The reason or text of the failure of a call, and integer-valued maps, for table tests.
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "support/fake_ble_central.h"
 
-#include "core/ble/qvvesk_ble.h"
+#include "core/ble/ble_control_transport.h"
 #include "platform/async/time_limit.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // fragments. Knobs cover the MTU, lost or reordered notifications, failing or stalled writes,
 // connection drops, scanning and the adapter.
 
-#include "core/protocol/ble_fragments.h"
+#include "core/protocol/fragment_assembler.h"
 #include "core/transport/frame_responder.h"
 #include "platform/async/clock.h"
 #include "platform/ble/ble_central.h"

@@ -1,8 +1,8 @@
 #include "support/fault_transport.h"
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "platform/async/time_limit.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 namespace vesk::test {
 

@@ -1,6 +1,6 @@
 #include "support/recording_cv_stream_session.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk::test {
 

@@ -3,7 +3,7 @@
 // clock, advancing virtual time whenever nothing else is left to do); or runs it for the text
 // of its failure.
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/manual_clock.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "support/scripted_cv_stream_session.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <algorithm>
 #include <type_traits>

@@ -1,7 +1,7 @@
 #include "support/scripted_transport.h"
 
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <stdexcept>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "platform/motion/reduced_motion.h"
 #include "support/qml_fixture.h"
-#include "ui/panel_transition.h"
-#include "ui/refresh_indicator_dots.h"
+#include "ui/panel_transition_state.h"
+#include "ui/refresh_indicator_dots_state.h"
 
 #include <QFileInfo>
 

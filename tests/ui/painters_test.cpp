@@ -1,8 +1,8 @@
 #include "support/qml_fixture.h"
-#include "ui/delete_feedback.h"
+#include "ui/delete_sweep.h"
 #include "ui/material_icon.h"
 #include "ui/port_glow.h"
-#include "ui/treble_clef_icon.h"
+#include "ui/treble_clef_painter.h"
 
 #include <QPainter>
 #include <QQmlExpression>

@@ -1,7 +1,7 @@
 #include "platform/motion/reduced_motion.h"
 #include "support/qml_fixture.h"
 #include "ui/overlay_style.h"
-#include "ui/panel_transition.h"
+#include "ui/panel_transition_state.h"
 
 #include <QTest>
 

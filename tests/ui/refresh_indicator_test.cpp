@@ -1,7 +1,7 @@
 #include "platform/motion/reduced_motion.h"
 #include "support/qml_fixture.h"
-#include "ui/refresh_indicator_dots.h"
-#include "ui/tutorial_wifi_light.h"
+#include "ui/refresh_indicator_dots_state.h"
+#include "ui/tutorial_wifi_light_state.h"
 
 #include <QQmlExpression>
 

@@ -1,7 +1,7 @@
 #include "apps/flute/flute_player.h"
 
 #include "apps/stream/module_time.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <algorithm>
 

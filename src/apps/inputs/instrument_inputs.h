@@ -8,7 +8,7 @@
 #include "apps/theremin/theremin_tracking.h"
 #include "platform/channels/channel_messenger.h"
 #include "platform/channels/event_channel.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QString>
 

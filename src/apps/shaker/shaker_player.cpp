@@ -4,7 +4,7 @@
 #include "apps/stream/dispose_after_stop.h"
 #include "apps/stream/module_time.h"
 #include "apps/stream/stream_failure.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "core/transport/control_transport.h"
 
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 // that is stopping has nothing left to do about it.
 
 #include "core/models/cv_stream.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QDebug>
 

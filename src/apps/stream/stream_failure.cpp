@@ -1,8 +1,8 @@
 #include "apps/stream/stream_failure.h"
 
 #include "apps/stream/module_time.h"
-#include "core/protocol/protocol_errors.h"
-#include "platform/errors.h"
+#include "core/protocol/protocol_exception.h"
+#include "platform/vesk_error.h"
 
 namespace vesk {
 

@@ -1,7 +1,7 @@
 #include "connection/cv_learn/cv_learn_recogniser.h"
 
 #include "core/models/device.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "connection/presets/preset_save.h"
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 namespace vesk {
 

@@ -4,7 +4,7 @@
 
 #include "connection/repositories/device_snapshot.h"
 #include "core/device_session/device_session.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "connection/repositories/preset_repository.h"
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "core/models/device.h"
 #include "core/protocol/commands.h"
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "connection/simulated_module/mock_transport.h"
 
 #include "platform/async/time_limit.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QMetaObject>
 

@@ -4,7 +4,7 @@
 // and a body is never read past its size limit.
 
 #include "platform/async/clock.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "connection/update/firmware_image.h"
 #include "connection/update/release_version.h"
 #include "core/protocol/utf8.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "connection/update/release_version.h"
 
-#include "core/models/version_grammars.h"
-#include "platform/errors.h"
+#include "core/models/version_parts.h"
+#include "platform/vesk_error.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "connection/update/update_service.h"
 
 #include "connection/update/release_manifest.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 namespace vesk {
 

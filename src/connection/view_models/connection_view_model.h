@@ -18,7 +18,7 @@
 #include "core/transport/control_transport.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QObject>
 #include <QPointer>

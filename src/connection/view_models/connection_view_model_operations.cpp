@@ -4,7 +4,7 @@
 #include "connection/view_models/connection_view_model.h"
 
 #include "connection/view_models/error_text.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 
 #include "connection/view_models/connection_view_model.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk {
 

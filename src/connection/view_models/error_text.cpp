@@ -1,6 +1,6 @@
 #include "connection/view_models/error_text.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "platform/channels/channel_error.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include "connection/view_models/error_text.h"
 #include "core/device_session/device_session.h"
 #include "platform/async/detached.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "core/device_session/device_session.h"
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 namespace vesk {
 

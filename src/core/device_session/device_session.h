@@ -13,7 +13,7 @@
 #include "core/models/wifi_scan.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/payload_map.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "core/transport/control_transport.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"

@@ -1,9 +1,9 @@
 // Applying a device preset through the session: one queued operation from the first read to the
 // save.
 
-#include "core/operations/preset_operations.h"
 #include "core/device_session/device_session.h"
 #include "core/device_session/session_commands.h"
+#include "core/operations/preset_apply_commands.h"
 
 namespace vesk {
 

@@ -1,7 +1,7 @@
 #include "core/device_session/session_commands.h"
 
-#include "core/ble/qvvesk_ble.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/ble/ble_control_transport.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 // models are written over. Used only inside one queued operation of the session.
 
 #include "core/device_session/device_session.h"
-#include "core/operations/preset_operations.h"
+#include "core/operations/preset_apply_commands.h"
 
 #include <memory>
 

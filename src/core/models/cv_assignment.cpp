@@ -1,8 +1,8 @@
 #include "core/models/cv_assignment.h"
 
 #include "core/models/device.h"
-#include "core/protocol/control_codec.h"
-#include "platform/errors.h"
+#include "core/protocol/control_frame.h"
+#include "platform/vesk_error.h"
 
 #include <algorithm>
 #include <array>

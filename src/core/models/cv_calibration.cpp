@@ -1,6 +1,6 @@
 #include "core/models/cv_calibration.h"
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 #include <array>
 

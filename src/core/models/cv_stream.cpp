@@ -1,7 +1,7 @@
 #include "core/models/cv_stream.h"
 
-#include "core/protocol/control_codec.h"
-#include "platform/errors.h"
+#include "core/protocol/control_frame.h"
+#include "platform/vesk_error.h"
 
 #include <cmath>
 

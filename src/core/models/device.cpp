@@ -1,6 +1,6 @@
 #include "core/models/device.h"
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 // Every decoder runs the schema check first, then its own range checks, and raises
 // ProtocolException with a reason word instead of producing a partial record.
 
-#include "core/models/version_grammars.h"
+#include "core/models/version_parts.h"
 #include "core/protocol/payload_map.h"
 
 #include <QString>

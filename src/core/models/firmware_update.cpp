@@ -1,6 +1,6 @@
 #include "core/models/firmware_update.h"
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "core/models/gamepad_learn.h"
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 namespace vesk {
 

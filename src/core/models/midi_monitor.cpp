@@ -1,6 +1,6 @@
 #include "core/models/midi_monitor.h"
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "core/models/usb_host_port.h"
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
 #include "core/models/wifi_scan.h"
 
 #include "core/protocol/commands.h"
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 #include "platform/async/clock.h"
 
 namespace vesk {

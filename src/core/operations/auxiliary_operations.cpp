@@ -4,7 +4,7 @@
 #include "core/models/gamepad_learn.h"
 #include "core/models/usb_host_port.h"
 #include "core/models/wifi_scan.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk {
 

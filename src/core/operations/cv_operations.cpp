@@ -1,6 +1,6 @@
 #include "core/operations/cv_operations.h"
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "core/operations/device_commands.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk {
 

@@ -4,7 +4,7 @@
 // probe and close messages. Knobs make it stay silent or answer with another token.
 
 #include "core/transport/frame_responder.h"
-#include "host/sysex_framing.h"
+#include "host/sysex_receiver.h"
 #include "host/testing/fake_midi_system.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Running a task that nobody awaits: its failure is reported, never lost and never rethrown.
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QCoroTask>
 #include <QDebug>

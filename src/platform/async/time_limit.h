@@ -3,7 +3,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QCoroTask>
 

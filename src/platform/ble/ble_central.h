@@ -3,7 +3,7 @@
 // state, scanning, connections, GATT service discovery, reads, writes with response,
 // notifications and the MTU. One implementation runs on Qt Bluetooth, a fake serves tests.
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QBluetoothUuid>
 #include <QByteArray>

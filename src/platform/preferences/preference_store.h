@@ -2,7 +2,7 @@
 // The key-value preference store the application keeps its flags and presets in; one
 // implementation over QSettings for the program, one in memory for tests.
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QCoroTask>
 #include <QString>

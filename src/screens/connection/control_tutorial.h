@@ -3,7 +3,7 @@
 // spotlights, the controls it asks the 3D module view to mark, the prompt it shows, and the
 // keyword highlighting of its texts. The running tutorial lives in ConnectionPageState.
 
-#include "screens/connection/management_panel.h"
+#include "screens/connection/management_panel_model.h"
 #include "screens/connection/panel_control.h"
 #include "ui/model_tutorial_demo.h"
 #include "ui/text_style.h"

@@ -4,8 +4,8 @@
 
 #include "screens/connection/connection_page_state.h"
 
-#include "platform/errors.h"
 #include "platform/services/platform_services.h"
+#include "platform/vesk_error.h"
 #include "ui/guide_preference.h"
 
 namespace vesk {

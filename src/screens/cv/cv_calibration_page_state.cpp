@@ -2,7 +2,7 @@
 
 #include "connection/view_models/error_text.h"
 #include "core/device_session/device_session.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "platform/async/detached.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // the lesson's colour and rhythm, laid as a 100 x 100 square onto the projected light window.
 
 #include "ui/model_tutorial_demo.h"
-#include "ui/tutorial_wifi_light.h"
+#include "ui/tutorial_wifi_light_state.h"
 
 #include <QColor>
 #include <QImage>

@@ -2,7 +2,7 @@
 // table, sync restarts, edits while playing, the playhead, stopping and connection loss.
 
 #include "apps/euclidean/euclidean_player.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 

@@ -1,7 +1,7 @@
 // The Flute voice's notes and frames, and the player over a scripted CV stream session.
 
 #include "apps/flute/flute_player.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 #include "support/wait_for.h"

@@ -3,7 +3,7 @@
 // while playing, and the connection dropping.
 
 #include "apps/life/life_player.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "scripted_random.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"

@@ -1,7 +1,7 @@
 // The Orbit player over a scripted CV stream session in virtual time.
 
 #include "apps/orbit/orbit_player.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 #include "support/wait_for.h"

@@ -1,7 +1,7 @@
 // The Shaker's weights and pick, and the player over a scripted CV stream session.
 
 #include "apps/shaker/shaker_player.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 

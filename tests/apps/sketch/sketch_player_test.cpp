@@ -3,7 +3,7 @@
 // the connection dropping.
 
 #include "apps/sketch/sketch_player.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 

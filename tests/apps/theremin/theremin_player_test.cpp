@@ -1,7 +1,7 @@
 // The Theremin player over a scripted CV stream session in virtual time.
 
 #include "apps/theremin/theremin_player.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/run_task.h"
 #include "support/scripted_cv_stream_session.h"
 #include "support/wait_for.h"

@@ -1,7 +1,7 @@
 #include "connection/cv_learn/cv_learn_recogniser.h"
 
 #include "learn_messages.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <gtest/gtest.h>
 

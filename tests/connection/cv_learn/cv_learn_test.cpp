@@ -1,6 +1,6 @@
 #include "connection/cv_learn/cv_learn.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "learn_messages.h"
 #include "support/run_task.h"
 

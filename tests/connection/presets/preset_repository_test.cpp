@@ -1,8 +1,8 @@
 #include "connection/repositories/preset_repository.h"
 
-#include "platform/errors.h"
 #include "platform/preferences/memory_preference_store.h"
 #include "platform/preferences/settings_preference_store.h"
+#include "platform/vesk_error.h"
 #include "support/run_task.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "connection/repositories/device_repository.h"
 #include "core/models/reply_maps.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/scripted_transport.h"

@@ -3,7 +3,7 @@
 
 #include "connection/simulated_module/module_fixture.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 namespace vesk::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "connection/simulated_module/mock_transport.h"
 #include "connection/simulated_module/module_fixture.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

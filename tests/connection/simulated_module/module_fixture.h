@@ -3,7 +3,7 @@
 // and the replies decoded the same way, so the tests see exactly what a session would.
 
 #include "connection/simulated_module/mock_device.h"
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "support/manual_clock.h"
 #include "support/payload_values.h"
 

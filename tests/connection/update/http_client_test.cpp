@@ -3,7 +3,7 @@
 #include "loopback_http_server.h"
 #include "manifest_fixture.h"
 #include "platform/async/time_limit.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -1,6 +1,6 @@
 #include "connection/update/release_manifest.h"
 #include "manifest_fixture.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <QJsonArray>
 

@@ -2,7 +2,7 @@
 #include "connection/update/offer.h"
 #include "connection/update/ota_phase.h"
 #include "connection/update/release_version.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "connection/update/update_service.h"
 #include "manifest_fixture.h"
 #include "platform/async/time_limit.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -6,7 +6,7 @@
 #include "connection/view_models/connection_fixture.h"
 #include "connection/view_models/wifi_setup.h"
 #include "core/models/reply_maps.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -1,6 +1,6 @@
+#include "core/ble/ble_control_transport.h"
 #include "core/ble/module_responder.h"
-#include "core/ble/qvvesk_ble.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/fake_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

@@ -2,7 +2,7 @@
 // A module stand-in for transport tests: decodes each request with the real codec and answers
 // with a reply frame of the same command and sequence that echoes the payload.
 
-#include "core/protocol/control_codec.h"
+#include "core/protocol/control_frame.h"
 #include "core/transport/frame_responder.h"
 
 #include <set>

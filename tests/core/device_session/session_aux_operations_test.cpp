@@ -1,7 +1,7 @@
 #include "cv_session_fixture.h"
 
-#include "core/ble/qvvesk_ble.h"
-#include "core/protocol/control_codec.h"
+#include "core/ble/ble_control_transport.h"
+#include "core/protocol/control_frame.h"
 #include "support/fake_ble_central.h"
 
 using namespace vesk;

@@ -3,7 +3,7 @@
 
 #include "core/device_session/device_session.h"
 #include "core/models/reply_maps.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/scripted_transport.h"

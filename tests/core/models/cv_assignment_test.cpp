@@ -1,6 +1,6 @@
 #include "core/models/cv_assignment.h"
 
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/cv_assignments.h"
 #include "support/failure_text.h"
 

@@ -1,6 +1,6 @@
 #include "core/models/device_preset.h"
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/cv_assignments.h"
 #include "support/failure_text.h"
 

@@ -1,6 +1,6 @@
 #include "core/models/device.h"
 #include "core/models/reply_maps.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <gtest/gtest.h>
 

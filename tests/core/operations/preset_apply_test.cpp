@@ -1,4 +1,4 @@
-#include "core/operations/preset_operations.h"
+#include "core/operations/preset_apply_commands.h"
 
 #include "core/operations/scripted_module.h"
 #include "support/cv_assignments.h"

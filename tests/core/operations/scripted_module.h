@@ -3,7 +3,7 @@
 
 #include "core/models/cv_assignment.h"
 #include "core/operations/device_commands.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <deque>
 #include <map>

@@ -1,5 +1,5 @@
-#include "core/protocol/control_codec.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/control_frame.h"
+#include "core/protocol/protocol_exception.h"
 
 #include <gtest/gtest.h>
 

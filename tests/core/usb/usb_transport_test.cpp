@@ -1,6 +1,6 @@
-#include "core/usb/qvvesk_usb.h"
+#include "core/usb/usb_midi_control_transport.h"
 #include "platform/channels/in_process_messenger.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -4,9 +4,9 @@
 
 #include "connection/simulated_module/mock_device.h"
 #include "connection/simulated_module/mock_transport.h"
-#include "core/ble/qvvesk_ble.h"
+#include "core/ble/ble_control_transport.h"
 #include "core/device_session/device_session.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/fake_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

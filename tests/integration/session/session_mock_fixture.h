@@ -6,7 +6,7 @@
 #include "connection/simulated_module/mock_device.h"
 #include "connection/simulated_module/mock_transport.h"
 #include "core/device_session/device_session.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "support/fault_transport.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

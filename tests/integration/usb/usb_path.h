@@ -5,7 +5,7 @@
 
 #include "connection/simulated_module/mock_device.h"
 #include "core/device_session/device_session.h"
-#include "core/usb/qvvesk_usb.h"
+#include "core/usb/usb_midi_control_transport.h"
 #include "host/qv_vesk_usb_plugin.h"
 #include "host/testing/fake_midi_system.h"
 #include "host/testing/virtual_vesk_module.h"

@@ -7,7 +7,7 @@
 #include "connection/simulated_module/mock_transport.h"
 #include "connection/view_models/error_text.h"
 #include "platform/channels/channel_error.h"
-#include "platform/errors.h"
+#include "platform/vesk_error.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"
 #include "platform/async/time_limit.h"

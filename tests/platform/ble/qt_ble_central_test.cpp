@@ -1,4 +1,4 @@
-#include "core/ble/qvvesk_ble.h"
+#include "core/ble/ble_control_transport.h"
 #include "platform/ble/qt_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

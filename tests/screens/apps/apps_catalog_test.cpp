@@ -2,7 +2,7 @@
 // drafts, and the catalog view hosted on its own (inert without a session, about dialog).
 
 #include "screens/apps/app_drafts.h"
-#include "screens/apps/apps_catalog.h"
+#include "screens/apps/apps_catalog_model.h"
 #include "screens/apps/speed_text.h"
 #include "support/qml_fixture.h"
 

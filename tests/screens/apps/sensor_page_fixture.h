@@ -9,7 +9,7 @@
 #include "platform/motion/reduced_motion.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
-#include "screens/apps/apps_catalog.h"
+#include "screens/apps/apps_catalog_model.h"
 #include "support/qml_fixture.h"
 #include "support/scripted_cv_stream_session.h"
 

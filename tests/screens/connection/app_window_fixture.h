@@ -2,7 +2,7 @@
 // The real application root in its window, on the real clock and with motion on, as a user
 // sees it: for what only shows over real time (frames drawn at rest, tooltips as rendered).
 
-#include "app/main.h"
+#include "app/vesk_application.h"
 #include "platform/channels/in_process_messenger.h"
 #include "platform/motion/reduced_motion.h"
 

@@ -7,7 +7,7 @@
 #include "core/protocol/payload_map.h"
 #include "platform/motion/reduced_motion.h"
 #include "screens/connection/connection_page_state.h"
-#include "screens/connection/device_section.h"
+#include "screens/connection/device_section_model.h"
 #include "screens/cv/cv_learn_guide.h"
 #include "support/qml_fixture.h"
 

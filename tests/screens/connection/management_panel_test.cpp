@@ -4,11 +4,11 @@
 #include "connection/view_models/connection_fixture.h"
 #include "core/models/reply_maps.h"
 #include "platform/motion/reduced_motion.h"
-#include "screens/connection/ble_midi_settings.h"
+#include "screens/connection/ble_midi_settings_model.h"
 #include "screens/connection/connection_page_state.h"
-#include "screens/connection/device_section.h"
-#include "screens/connection/management_panel.h"
-#include "screens/connection/midi_section.h"
+#include "screens/connection/device_section_model.h"
+#include "screens/connection/management_panel_model.h"
+#include "screens/connection/midi_section_model.h"
 #include "support/qml_fixture.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "connection/view_models/connection_fixture.h"
 #include "core/protocol/commands.h"
 #include "screens/connection/connection_page_state.h"
-#include "screens/connection/wifi_setup_dialog.h"
+#include "screens/connection/wifi_setup_dialog_state.h"
 #include "support/qml_fixture.h"
 
 #include <QTest>

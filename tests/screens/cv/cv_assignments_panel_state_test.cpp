@@ -4,7 +4,7 @@
 #include "screens/cv/cv_panel_fakes.h"
 
 #include "connection/view_models/error_text.h"
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "platform/motion/reduced_motion.h"
 
 #include <gtest/gtest.h>

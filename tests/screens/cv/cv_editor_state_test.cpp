@@ -1,4 +1,4 @@
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "screens/cv/cv_editor_fakes.h"
 #include "screens/cv/cv_editor_state.h"
 #include "support/manual_clock.h"

@@ -1,7 +1,7 @@
 // The editor's view over its state, and the screenshots of the CV editor pieces under
 // <build folder>/gallery for looking at.
 
-#include "core/protocol/protocol_errors.h"
+#include "core/protocol/protocol_exception.h"
 #include "screens/cv/cv_assignment_value.h"
 #include "screens/cv/cv_editor_fakes.h"
 #include "screens/cv/cv_editor_state.h"

@@ -4,8 +4,8 @@
 // handed back to the panel as the page does.
 
 #include "platform/async/shared_completion.h"
-#include "platform/errors.h"
 #include "platform/preferences/memory_preference_store.h"
+#include "platform/vesk_error.h"
 #include "screens/cv/cv_assignments_panel_state.h"
 #include "screens/cv/cv_learn_guide.h"
 #include "screens/cv/cv_panel_link.h"

@@ -1,4 +1,4 @@
-#include "screens/model/button_spotlight.h"
+#include "screens/model/button_spotlight_state.h"
 
 #include "platform/motion/reduced_motion.h"
 

@@ -1,4 +1,4 @@
-#include "screens/model/midi_activity.h"
+#include "screens/model/midi_activity_state.h"
 
 #include "fake_activity_monitor.h"
 #include "support/gl_driver_pin.h"

@@ -3,9 +3,9 @@
 
 #include "fake_activity_monitor.h"
 #include "platform/motion/reduced_motion.h"
-#include "screens/model/button_spotlight.h"
+#include "screens/model/button_spotlight_state.h"
 #include "screens/model/device_model_view_state.h"
-#include "screens/model/midi_activity.h"
+#include "screens/model/midi_activity_state.h"
 #include "screens/model/tutorial_wifi_light_item.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"

@@ -2,7 +2,7 @@
 // The Life board's three layers (grid lines, fading cells, scan cursor) and the item that turns
 // mouse, touch and stylus input on the board into the model's pointer calls.
 
-#include "screens/apps/life/life_grid.h"
+#include "screens/apps/life/life_grid_model.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -3,7 +3,7 @@
 
 #include "apps/life/scripted_random.h"
 #include "platform/motion/reduced_motion.h"
-#include "screens/apps/life/life_grid.h"
+#include "screens/apps/life/life_grid_model.h"
 #include "screens/apps/track_colors.h"
 #include "support/manual_clock.h"
 #include "support/scripted_cv_stream_session.h"

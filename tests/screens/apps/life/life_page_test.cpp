@@ -2,7 +2,7 @@
 // guide's cards, and screenshots of the page's states.
 
 #include "life_fixture.h"
-#include "screens/apps/life/life_grid.h"
+#include "screens/apps/life/life_grid_model.h"
 
 #include <QTest>
 

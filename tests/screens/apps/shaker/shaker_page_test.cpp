@@ -9,7 +9,7 @@
 #include "platform/motion/reduced_motion.h"
 #include "screens/apps/app_drafts.h"
 #include "screens/apps/app_navigator.h"
-#include "screens/apps/apps_catalog.h"
+#include "screens/apps/apps_catalog_model.h"
 #include "screens/apps/sensor_page_fixture.h"
 #include "screens/apps/shaker/shaker_page_state.h"
 #include "support/app/simulated_cv_session.h"

@@ -1,7 +1,7 @@
 // The clock and sync menu's texts and choices as tables: the button label, the Ableton Link
 // status, the sources by schema, the ratios, and the MIDI clock row.
 
-#include "screens/connection/clock_menu.h"
+#include "screens/connection/clock_menu_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The save preset dialog's state: the name check, trimming, one save at a time, the failure
 // texts, the refused cancel while saving, the close on a new session and late failures.
 
-#include "platform/errors.h"
 #include "platform/preferences/preference_store.h"
-#include "screens/connection/save_preset_dialog.h"
+#include "platform/vesk_error.h"
+#include "screens/connection/save_preset_dialog_model.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 

@@ -7,7 +7,7 @@
 #include "platform/preferences/memory_preference_store.h"
 #include "platform/services/platform_services.h"
 #include "screens/connection/connection_page_state.h"
-#include "screens/connection/tutorial_spotlight.h"
+#include "screens/connection/tutorial_spotlight_tracker.h"
 #include "support/qml_fixture.h"
 #include "ui/spotlight_scrim.h"
 
