@@ -2,10 +2,11 @@
 // makes a record that keeps its own rules or refuses with ProtocolException, and a combined
 // record agrees with the records it is made of.
 #include "core/models/ble_midi_state.h"
+#include "core/models/config_snapshot.h"
 #include "core/models/cv_assignment.h"
 #include "core/models/cv_calibration.h"
 #include "core/models/cv_stream.h"
-#include "core/models/device.h"
+#include "core/models/device_info.h"
 #include "core/models/gamepad_learn.h"
 #include "core/models/midi_monitor.h"
 #include "core/models/wifi_scan.h"

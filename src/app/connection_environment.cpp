@@ -3,6 +3,7 @@
 #include "connection/simulated_module/mock_device.h"
 #include "connection/simulated_module/mock_transport.h"
 #include "core/ble/ble_control_transport.h"
+#include "core/ble/ble_discovery.h"
 #include "core/usb/usb_midi_control_transport.h"
 #include "platform/ble/ble_central.h"
 #include "platform/channels/in_process_messenger.h"

@@ -1,6 +1,6 @@
 #include "connection/cv_learn/cv_learn_recogniser.h"
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
 #include "platform/vesk_error.h"
 
 #include <algorithm>

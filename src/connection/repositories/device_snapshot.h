@@ -2,7 +2,8 @@
 // One consistent picture of the connected module: who it is, what it can do, how it is
 // configured, and what its USB and Link sides report. A value; every change makes a new one.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <optional>
 

@@ -1,6 +1,7 @@
 #include "connection/simulated_module/mock_device.h"
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "core/protocol/commands.h"
 #include "core/protocol/control_frame.h"
 #include "core/protocol/protocol_exception.h"

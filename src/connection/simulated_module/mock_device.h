@@ -3,8 +3,9 @@
 // reconnects; it answers request frames exactly as a module would, so that everything above
 // the transport runs unchanged without hardware.
 
+#include "core/models/config_snapshot.h"
 #include "core/models/cv_assignment.h"
-#include "core/models/device.h"
+#include "core/models/device_info.h"
 #include "core/protocol/payload_map.h"
 #include "core/transport/frame_responder.h"
 #include "platform/async/clock.h"

@@ -3,7 +3,8 @@
 // configuration as properties, notified per group, and the writers that change them on the
 // module through the connection view model's guarded runner.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <QObject>
 #include <QPointer>

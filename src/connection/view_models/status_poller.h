@@ -4,7 +4,8 @@
 // the connection and says when the screens must rebuild. A poll that times out probes the
 // module once and closes the session when the probe is not answered either.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "platform/async/clock.h"
 
 #include <QCoroTask>

@@ -2,7 +2,8 @@
 // The module's Wi-Fi join for the Wi-Fi setup dialog: scans (only the latest one may deliver),
 // sends the join request, then waits up to 20 s for the module to report itself online.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "core/models/wifi_scan.h"
 #include "platform/async/clock.h"
 #include "platform/async/shared_completion.h"

@@ -4,10 +4,11 @@
 // commands the module does not know, and drops work that belongs to an earlier connection.
 
 #include "core/models/ble_midi_state.h"
+#include "core/models/config_snapshot.h"
 #include "core/models/cv_assignment.h"
 #include "core/models/cv_calibration.h"
 #include "core/models/cv_stream.h"
-#include "core/models/device.h"
+#include "core/models/device_info.h"
 #include "core/models/device_preset.h"
 #include "core/models/midi_monitor.h"
 #include "core/models/wifi_scan.h"

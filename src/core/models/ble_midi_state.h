@@ -2,7 +2,8 @@
 // The module's own BLE MIDI link (command 34): its state record, the operations that change it,
 // and the scan result list read page by page.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "core/protocol/payload_map.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "core/models/cv_assignment.h"
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "core/protocol/control_frame.h"
 #include "platform/vesk_error.h"
 

@@ -2,8 +2,9 @@
 // A named set of the module's MIDI, sync and CV settings: the preset record, its stored JSON
 // form, and the pure steps of applying it to a module (firmware gates, the writes in order).
 
+#include "core/models/config_snapshot.h"
 #include "core/models/cv_assignment.h"
-#include "core/models/device.h"
+#include "core/models/device_info.h"
 #include "core/protocol/payload_map.h"
 
 #include <QJsonObject>

@@ -2,7 +2,8 @@
 // Applying a preset to the module, over the session's request primitives and its configuration
 // requests.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "core/models/device_preset.h"
 #include "core/operations/device_commands.h"
 

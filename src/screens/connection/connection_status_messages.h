@@ -2,7 +2,8 @@
 // Turns changes of the connected module's BLE MIDI and USB state into the page's short status
 // messages; remembers what it saw last so a repeated poll says nothing new.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <QString>
 

@@ -2,7 +2,8 @@
 // The Device section's decisions: device information, the Wi-Fi line, the USB role choice and
 // the attached USB device, calibration and the firmware update block, all from the snapshot.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,8 @@
 // The one line and the bar of the "Installing firmware" dialog, from the view model's write
 // progress and the module's update status.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <QString>
 

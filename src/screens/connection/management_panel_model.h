@@ -3,7 +3,8 @@
 // can bring into view, the configuration state line, and where the settings list scrolls after
 // a switch.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <QObject>
 #include <QPointer>

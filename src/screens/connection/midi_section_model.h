@@ -2,7 +2,8 @@
 // The MIDI section's decisions: the input and output switches from the routing masks, the port
 // choice of a USB device attached to the module, and the signal-flow summary.
 
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 
 #include <QObject>
 #include <QPointer>

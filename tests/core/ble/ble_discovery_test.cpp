@@ -1,4 +1,5 @@
 #include "core/ble/ble_control_transport.h"
+#include "core/ble/ble_discovery.h"
 #include "core/ble/module_responder.h"
 #include "support/fake_ble_central.h"
 #include "support/manual_clock.h"

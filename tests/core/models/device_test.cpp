@@ -1,4 +1,5 @@
-#include "core/models/device.h"
+#include "core/models/config_snapshot.h"
+#include "core/models/device_info.h"
 #include "core/models/reply_maps.h"
 #include "core/protocol/protocol_exception.h"
 

@@ -1,4 +1,5 @@
 #include "core/ble/ble_control_transport.h"
+#include "core/ble/ble_discovery.h"
 #include "platform/ble/qt_ble_central.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"

@@ -1,13 +1,14 @@
 #pragma once
 // The state behind the Shaker page: the shake strengths into the player while the window is
-// shown, the hits it reports for the grid's flashes, the probability grid's treemap and its
-// dividers, and the first-visit tutorial. The QML page only lays these out.
+// shown, the hits it reports for the grid's flashes, the probability grid's cells and dividers, and
+// the first-visit tutorial. The QML page only lays these out.
 
 #include "apps/inputs/instrument_inputs.h"
 #include "apps/shaker/shaker_player.h"
 #include "apps/shaker/shaker_weights.h"
 #include "platform/async/clock.h"
 #include "screens/apps/app_page_state.h"
+#include "screens/apps/shaker/shaker_grid_layout.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -30,31 +31,8 @@ class VisibilitySource;
 
 using ShakeStrengthSource = std::function<std::unique_ptr<InstrumentStream<double>>()>;
 
-struct ShakerGridCell {
-    QRectF rect;
-    bool shown = false;
-};
-
-struct ShakerGridDivider {
-    QRectF rect;
-    bool shown = false;
-    bool sideBySide = false;
-    // The parent area's length along the split; a drag divides by it.
-    double extent = 0.0;
-};
-
-struct ShakerGridLayout {
-    std::array<ShakerGridCell, 8> cells;
-    // Index k for node k (1 … 7); index 0 unused.
-    std::array<ShakerGridDivider, 8> dividers;
-};
-
-inline constexpr double shakerDividerWidth = 32.0;
 inline constexpr double shakerKeyStep = 0.025;
 
-// The treemap of the weights' split tree over an area of `size`: the root side by side when
-// the area is at least as wide as tall, each level the other way than its parent.
-ShakerGridLayout shakerGridLayout(const ShakerWeights& weights, QSizeF size);
 // "12.5%".
 QString shakerPercentText(double weight);
 // "50.0 percent".
