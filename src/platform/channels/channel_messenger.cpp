@@ -1,6 +1,6 @@
 #include "platform/channels/channel_messenger.h"
 
-#include "platform/channels/channel_responder_slot.h"
+#include "platform/channels/channel_responder.h"
 #include "platform/channels/main_thread.h"
 
 namespace vesk {

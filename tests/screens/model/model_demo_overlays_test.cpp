@@ -6,7 +6,7 @@
 #include "screens/model/button_spotlight_state.h"
 #include "screens/model/device_model_view_state.h"
 #include "screens/model/midi_activity_state.h"
-#include "screens/model/tutorial_wifi_light_item.h"
+#include "screens/model/tutorial_wifi_light.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "screens/model/tutorial_wifi_light_item.h"
+#include "screens/model/tutorial_wifi_light.h"
 
 #include "screens/model/model_assets_location.h"
 #include "ui/port_glow.h"
