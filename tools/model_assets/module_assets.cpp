@@ -1,6 +1,8 @@
 #include "module_assets.h"
 
 #include "screens/connection/panel_control.h"
+#include "screens/model/device_pose.h"
+#include "surface_shading.h"
 
 #include <stb_image_write.h>
 #include <tiny_gltf.h>
@@ -135,22 +137,66 @@ private:
 
 enum Material { body, panel, recess, metal, hole, buttonCap, lightWindow, materialCount };
 
-struct MaterialSpec {
-    const char* name;
-    std::array<double, 4> colour;
-    double metallic;
-    double roughness;
-};
-
-constexpr std::array<MaterialSpec, materialCount> materials{{
-    {"body", {0.055, 0.058, 0.064, 1}, 0.75, 0.42},
-    {"panel", {0.12, 0.125, 0.135, 1}, 0.55, 0.38},
-    {"recess", {0.02, 0.02, 0.022, 1}, 0.0, 0.8},
-    {"nut", {0.78, 0.78, 0.8, 1}, 1.0, 0.28},
-    {"jack hole", {0.006, 0.006, 0.007, 1}, 0.0, 0.9},
-    {"button cap", {0.16, 0.16, 0.17, 1}, 0.0, 0.55},
-    {"light window", {0.9, 0.92, 0.95, 1}, 0.0, 0.22},
+// The surfaces as the renderer's metallic-roughness materials would describe them; the file holds
+// their light in the studio instead (see surface_shading.h).
+constexpr std::array<SurfaceMaterial, materialCount> materials{{
+    {{0.055, 0.058, 0.064}, 0.75, 0.42}, // body
+    {{0.12, 0.125, 0.135}, 0.55, 0.38},  // panel
+    {{0.02, 0.02, 0.022}, 0.0, 0.8},     // recess
+    {{0.78, 0.78, 0.8}, 1.0, 0.28},      // nuts and bezels
+    {{0.006, 0.006, 0.007}, 0.0, 0.9},   // jack holes
+    {{0.16, 0.16, 0.17}, 0.0, 0.55},     // button cap
+    {{0.9, 0.92, 0.95}, 0.0, 0.22},      // light window
 }};
+
+// Where a surface is seen from: the overview camera for the surfaces that face it (the renderer
+// takes the view direction from the camera's position, also for an orthographic camera); the
+// raised camera of a close-up for the top and the bottom, which only close-ups show; else along
+// the normal turned level, the way the turntable shows the sides and the back. A side seen at a
+// grazing angle from the front would otherwise be lit for that angle all round the turn.
+class Viewer {
+public:
+    Viewer()
+    {
+        const ModelBounds bounds{{panelFrontX, -bodyHalfHeight, -bodyHalfDepth},
+                                 {bodyBackX, bodyHalfHeight, bodyHalfDepth}};
+        const OrthographicCamera overview = cameraForPose(frameOverview(bounds), bounds.radius());
+        const OrthographicCamera closeUp =
+            cameraForPose(frameControl(PanelControl::port1, std::nullopt, false), bounds.radius());
+        _overview = scenePoint(overview.position);
+        _closeUp = scenePoint(closeUp.position);
+        const Direction target = scenePoint(overview.target);
+        _looking =
+            normalised({_overview.x - target.x, _overview.y - target.y, _overview.z - target.z});
+    }
+    // Both in the scene's space.
+    Direction towardsViewer(Direction position, Direction normal) const
+    {
+        const auto towards = [&](Direction camera) {
+            return normalised(
+                {camera.x - position.x, camera.y - position.y, camera.z - position.z});
+        };
+        if (dot(_looking, normal) > 0.5) {
+            return towards(_overview);
+        }
+        const double level = std::hypot(normal.x, normal.z);
+        if (level < 0.4) {
+            return towards(_closeUp);
+        }
+        return {normal.x / level, 0, normal.z / level};
+    }
+
+private:
+    static Direction scenePoint(ModelPoint p)
+    {
+        const ModelPoint s = toScene(p);
+        return {s.x, s.y, s.z};
+    }
+
+    Direction _overview;
+    Direction _closeUp;
+    Direction _looking; // from the overview's target towards its camera
+};
 
 struct Part {
     Material material;
@@ -370,50 +416,58 @@ tinygltf::Model buildModuleModel()
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "vesk-control model_assets";
-    for (const MaterialSpec& spec : materials) {
-        tinygltf::Material material;
-        material.name = spec.name;
-        material.pbrMetallicRoughness.baseColorFactor.assign(spec.colour.begin(),
-                                                             spec.colour.end());
-        material.pbrMetallicRoughness.metallicFactor = spec.metallic;
-        material.pbrMetallicRoughness.roughnessFactor = spec.roughness;
-        model.materials.push_back(material);
-    }
+    // One unlit material: every vertex carries the light its surface sends to the viewer.
+    tinygltf::Material lit;
+    lit.name = "studio lit";
+    lit.pbrMetallicRoughness.baseColorFactor = {1, 1, 1, 1};
+    lit.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
+    model.materials.push_back(lit);
+    model.extensionsUsed.push_back("KHR_materials_unlit");
+    const StudioProbe probe;
+    const Viewer viewer;
     GltfWriter writer(model);
     tinygltf::Scene scene;
     scene.name = "QV Vesk";
     for (const NodeSpec& spec : moduleNodes()) {
-        tinygltf::Mesh mesh;
-        mesh.name = spec.name;
+        std::vector<float> positions;
+        std::vector<float> normals;
+        std::vector<float> colours;
         for (const Part& p : spec.parts) {
-            std::vector<float> positions;
-            std::vector<float> normals;
-            for (const ModelPoint& v : p.mesh.positions()) {
-                const ModelPoint f = toFile(v);
+            const SurfaceMaterial& surface = materials[static_cast<std::size_t>(p.material)];
+            for (std::size_t i = 0; i < p.mesh.positions().size(); ++i) {
+                const ModelPoint f = toFile(p.mesh.positions()[i]);
                 positions.insert(positions.end(), {static_cast<float>(f.x), static_cast<float>(f.y),
                                                    static_cast<float>(f.z)});
+                const ModelPoint fn = toFile(p.mesh.normals()[i]);
+                normals.insert(normals.end(), {static_cast<float>(fn.x), static_cast<float>(fn.y),
+                                               static_cast<float>(fn.z)});
+                const Direction normal = normalised({fn.x, fn.y, fn.z});
+                const ModelPoint world = toFile(p.mesh.positions()[i] + spec.origin);
+                const Rgb light =
+                    shadeSurface(surface, normal,
+                                 viewer.towardsViewer({world.x, world.y, world.z}, normal), probe);
+                colours.insert(colours.end(),
+                               {static_cast<float>(light.r), static_cast<float>(light.g),
+                                static_cast<float>(light.b)});
             }
-            for (const ModelPoint& n : p.mesh.normals()) {
-                const ModelPoint f = toFile(n);
-                normals.insert(normals.end(), {static_cast<float>(f.x), static_cast<float>(f.y),
-                                               static_cast<float>(f.z)});
-            }
-            // Negating z mirrors the triangles, so each is written in the opposite order.
-            const auto count = static_cast<std::uint32_t>(p.mesh.positions().size());
-            std::vector<std::uint32_t> indices;
-            for (std::uint32_t i = 0; i < count; i += 3) {
-                indices.insert(indices.end(), {i, i + 2, i + 1});
-            }
-            tinygltf::Primitive primitive;
-            primitive.mode = TINYGLTF_MODE_TRIANGLES;
-            primitive.material = p.material;
-            primitive.attributes["POSITION"] =
-                writer.addFloats(positions, static_cast<int>(count), true);
-            primitive.attributes["NORMAL"] =
-                writer.addFloats(normals, static_cast<int>(count), false);
-            primitive.indices = writer.addIndices(indices);
-            mesh.primitives.push_back(primitive);
         }
+        // Negating z mirrors the triangles, so each is written in the opposite order.
+        const auto count = static_cast<std::uint32_t>(positions.size() / 3);
+        std::vector<std::uint32_t> indices;
+        for (std::uint32_t i = 0; i < count; i += 3) {
+            indices.insert(indices.end(), {i, i + 2, i + 1});
+        }
+        tinygltf::Primitive primitive;
+        primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        primitive.material = 0;
+        primitive.attributes["POSITION"] =
+            writer.addFloats(positions, static_cast<int>(count), true);
+        primitive.attributes["NORMAL"] = writer.addFloats(normals, static_cast<int>(count), false);
+        primitive.attributes["COLOR_0"] = writer.addFloats(colours, static_cast<int>(count), false);
+        primitive.indices = writer.addIndices(indices);
+        tinygltf::Mesh mesh;
+        mesh.name = spec.name;
+        mesh.primitives.push_back(primitive);
         model.meshes.push_back(mesh);
         tinygltf::Node node;
         node.name = spec.name;
@@ -428,40 +482,6 @@ tinygltf::Model buildModuleModel()
     model.scenes.push_back(scene);
     model.defaultScene = 0;
     return model;
-}
-
-std::vector<float> studioEnvironment()
-{
-    // Equirectangular: column u is the longitude, row v the latitude from +90 to -90 degrees.
-    // A soft overhead box towards the front and two upright strips either side of the viewer,
-    // over a grey room that darkens towards the floor.
-    std::vector<float> pixels(static_cast<std::size_t>(studioWidth * studioHeight * 3));
-    const auto smooth = [](double edge0, double edge1, double x) {
-        const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
-        return t * t * (3 - 2 * t);
-    };
-    const auto window = [&](double value, double centre, double halfWidth, double soft) {
-        return 1 - smooth(halfWidth, halfWidth + soft, std::abs(value - centre));
-    };
-    for (int v = 0; v < studioHeight; ++v) {
-        const double latitude = 90.0 - 180.0 * (v + 0.5) / studioHeight;
-        for (int u = 0; u < studioWidth; ++u) {
-            const double longitude = 360.0 * (u + 0.5) / studioWidth - 180.0;
-            const double room = latitude > 0 ? 0.32 + 0.08 * latitude / 90.0
-                                             : 0.32 - 0.24 * smooth(0, 40, -latitude);
-            const double softbox = window(latitude, 58, 18, 6) * window(longitude, 0, 55, 12) * 5.5;
-            double strips = 0;
-            for (const double at : {-75.0, 75.0}) {
-                strips += window(longitude, at, 5, 3) * window(latitude, 10, 40, 8) * 3.2;
-            }
-            const double value = room + softbox + strips;
-            float* px = &pixels[static_cast<std::size_t>((v * studioWidth + u) * 3)];
-            px[0] = static_cast<float>(value);
-            px[1] = static_cast<float>(value * 0.99);
-            px[2] = static_cast<float>(value * 0.97);
-        }
-    }
-    return pixels;
 }
 
 std::vector<std::uint8_t> wifiMask()

@@ -1,7 +1,9 @@
 #pragma once
-// Builds the module's preview assets from the panel table: the binary glTF model, the studio
-// environment (Radiance HDR) and the status light mask. Every byte follows from the table and
-// the constants here, so two runs write the same files.
+// Builds the module's preview assets from the panel table: the binary glTF model lit by the studio,
+// the studio environment (Radiance HDR) and the status light mask. Every byte follows from the
+// table and the constants here, so two runs write the same files.
+
+#include "studio_light.h"
 
 #include <cstdint>
 #include <string>
@@ -17,16 +19,11 @@ inline constexpr const char* moduleModelFile = "qv-vesk-preview.glb";
 inline constexpr const char* studioEnvironmentFile = "preview-studio.hdr";
 inline constexpr const char* wifiMaskFile = "tutorial-wifi-mask.png";
 
-inline constexpr int studioWidth = 512;
-inline constexpr int studioHeight = 256;
 inline constexpr int maskSize = 128;
 
 // The model as glTF: a "body" node and one node per panel control, named after it, with its
 // origin at the control's centre. Coordinates are written with z negated (see module_assets.cpp).
 tinygltf::Model buildModuleModel();
-
-// Linear RGB, row by row from the top (straight up) to the bottom (straight down).
-std::vector<float> studioEnvironment();
 
 // RGBA, white with the glow in the alpha channel.
 std::vector<std::uint8_t> wifiMask();

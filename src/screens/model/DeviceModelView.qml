@@ -119,19 +119,13 @@ Rectangle {
             camera: camera
             Accessible.name: "QV Vesk 3D model"
 
+            // The model carries the studio's light in its vertex colours (tools/model_assets):
+            // the scene needs no light and no probe, and draws unlit.
             environment: SceneEnvironment {
                 backgroundMode: SceneEnvironment.Transparent
                 antialiasingMode: SceneEnvironment.MSAA
                 antialiasingQuality: SceneEnvironment.High
                 tonemapMode: SceneEnvironment.TonemapModeFilmic
-                lightProbe: viewState.hasModel ? studio : null
-                probeExposure: 1.0
-            }
-
-            Texture {
-                id: studio
-                source: viewState.lightProbeSource
-                mappingMode: Texture.LightProbe
             }
 
             OrthographicCamera {
@@ -142,11 +136,6 @@ Rectangle {
                 clipFar: viewState.clipFar
                 horizontalMagnification: viewState.horizontalMagnification
                 verticalMagnification: viewState.verticalMagnification
-            }
-
-            DirectionalLight {
-                eulerRotation: Qt.vector3d(-35, -70, 0)
-                brightness: 0.55
             }
 
             RuntimeLoader {

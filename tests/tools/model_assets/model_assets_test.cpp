@@ -61,34 +61,44 @@ std::vector<std::array<double, 3>> nodeVertices(const tinygltf::Model& model,
     return out;
 }
 
+// The assets are written once for the suite: the lighting takes a while in a sanitized build.
 class ModelAssetsTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(_dir.isValid());
+        _dir = new QTemporaryDir;
+        ASSERT_TRUE(_dir->isValid());
         std::string error;
-        ASSERT_TRUE(writeModuleAssets(_dir.path().toStdString(), &error)) << error;
+        ASSERT_TRUE(writeModuleAssets(_dir->path().toStdString(), &error)) << error;
         std::string warn;
         tinygltf::TinyGLTF loader;
-        ASSERT_TRUE(loader.LoadBinaryFromFile(&_model, &error, &warn, path(moduleModelFile)))
+        _model = new tinygltf::Model;
+        ASSERT_TRUE(loader.LoadBinaryFromFile(_model, &error, &warn, path(moduleModelFile)))
             << error;
     }
-    std::string path(const char* file) const
+    static void TearDownTestSuite()
     {
-        return QDir(_dir.path()).filePath(QString::fromUtf8(file)).toStdString();
+        delete _model;
+        delete _dir;
+    }
+    void SetUp() override { ASSERT_NE(_model, nullptr); }
+    static std::string path(const char* file)
+    {
+        return QDir(_dir->path()).filePath(QString::fromUtf8(file)).toStdString();
     }
     const tinygltf::Node* node(const std::string& name) const
     {
-        for (const tinygltf::Node& n : _model.nodes) {
+        for (const tinygltf::Node& n : model().nodes) {
             if (n.name == name) {
                 return &n;
             }
         }
         return nullptr;
     }
+    static const tinygltf::Model& model() { return *_model; }
 
-    QTemporaryDir _dir;
-    tinygltf::Model _model;
+    static inline QTemporaryDir* _dir = nullptr;
+    static inline tinygltf::Model* _model = nullptr;
 };
 
 TEST_F(ModelAssetsTest, EveryControlNodeSitsAtItsTablePositionWithItsSize)
@@ -108,7 +118,7 @@ TEST_F(ModelAssetsTest, EveryControlNodeSitsAtItsTablePositionWithItsSize)
             continue; // the light window is checked by its corners
         }
         Box box;
-        for (const auto& v : nodeVertices(_model, *n)) {
+        for (const auto& v : nodeVertices(model(), *n)) {
             box.add(v.data());
         }
         const PanelControlGeometry& g = panelGeometry(control);
@@ -125,7 +135,7 @@ TEST_F(ModelAssetsTest, LightWindowLiesOnItsCornersInFrontOfThePanel)
 {
     const tinygltf::Node* n = node("wifi");
     ASSERT_NE(n, nullptr);
-    const auto vertices = nodeVertices(_model, *n);
+    const auto vertices = nodeVertices(model(), *n);
     const ModelPoint d{lightWindowB.x + lightWindowC.x - lightWindowA.x,
                        lightWindowB.y + lightWindowC.y - lightWindowA.y,
                        lightWindowB.z + lightWindowC.z - lightWindowA.z};
@@ -143,23 +153,23 @@ TEST_F(ModelAssetsTest, WholeModelHasTheModuleBoundsAndFacesOutward)
 {
     Box box;
     std::size_t triangles = 0;
-    for (const tinygltf::Node& n : _model.nodes) {
-        for (const auto& v : nodeVertices(_model, n)) {
+    for (const tinygltf::Node& n : model().nodes) {
+        for (const auto& v : nodeVertices(model(), n)) {
             box.add(v.data());
         }
         for (const tinygltf::Primitive& primitive :
-             _model.meshes[static_cast<std::size_t>(n.mesh)].primitives) {
+             model().meshes[static_cast<std::size_t>(n.mesh)].primitives) {
             std::size_t count = 0;
             std::size_t normalCount = 0;
-            const float* p = floats(_model, primitive.attributes.at("POSITION"), &count);
-            const float* normal = floats(_model, primitive.attributes.at("NORMAL"), &normalCount);
+            const float* p = floats(model(), primitive.attributes.at("POSITION"), &count);
+            const float* normal = floats(model(), primitive.attributes.at("NORMAL"), &normalCount);
             ASSERT_EQ(count, normalCount);
             const tinygltf::Accessor& ia =
-                _model.accessors[static_cast<std::size_t>(primitive.indices)];
+                model().accessors[static_cast<std::size_t>(primitive.indices)];
             const tinygltf::BufferView& iv =
-                _model.bufferViews[static_cast<std::size_t>(ia.bufferView)];
-            const auto* idx = reinterpret_cast<const std::uint32_t*>(_model.buffers[0].data.data() +
-                                                                     iv.byteOffset);
+                model().bufferViews[static_cast<std::size_t>(ia.bufferView)];
+            const auto* idx = reinterpret_cast<const std::uint32_t*>(
+                model().buffers[0].data.data() + iv.byteOffset);
             triangles += ia.count / 3;
             // Counter-clockwise as written must agree with the written normals.
             for (std::size_t t = 0; t < ia.count; t += 3) {
@@ -186,9 +196,67 @@ TEST_F(ModelAssetsTest, WholeModelHasTheModuleBoundsAndFacesOutward)
         diagonal += (box.hi[k] - box.lo[k]) * (box.hi[k] - box.lo[k]);
     }
     EXPECT_GE(std::sqrt(diagonal) / 2, 0.88);
-    for (const tinygltf::Material& material : _model.materials) {
+    for (const tinygltf::Material& material : model().materials) {
         EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor.size(), 4u) << material.name;
     }
+}
+
+// The mean of the vertex colours (their green, the brightest channel of grey) of `node`'s
+// vertices that face the viewer (normal -x) and lie in the plane x = `x`.
+double frontLight(const tinygltf::Model& model, const tinygltf::Node& node, double x)
+{
+    double sum = 0;
+    int count = 0;
+    const double tx = node.translation.size() == 3 ? node.translation[0] : 0;
+    for (const tinygltf::Primitive& primitive :
+         model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
+        std::size_t n = 0;
+        const float* p = floats(model, primitive.attributes.at("POSITION"), &n);
+        const float* normal = floats(model, primitive.attributes.at("NORMAL"), &n);
+        const float* colour = floats(model, primitive.attributes.at("COLOR_0"), &n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (normal[i * 3] < -0.999 && std::abs(p[i * 3] + tx - x) < 1e-6) {
+                sum += colour[i * 3 + 1];
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? sum / count : -1;
+}
+
+TEST_F(ModelAssetsTest, EveryPartIsDrawnUnlitWithItsStudioLightInItsVertices)
+{
+    for (const tinygltf::Material& material : model().materials) {
+        EXPECT_TRUE(material.extensions.count("KHR_materials_unlit")) << material.name;
+        EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor, (std::vector<double>{1, 1, 1, 1}))
+            << material.name;
+    }
+    for (const tinygltf::Node& n : model().nodes) {
+        for (const tinygltf::Primitive& primitive :
+             model().meshes[static_cast<std::size_t>(n.mesh)].primitives) {
+            ASSERT_TRUE(primitive.attributes.count("COLOR_0")) << n.name;
+            std::size_t positions = 0;
+            std::size_t colours = 0;
+            floats(model(), primitive.attributes.at("POSITION"), &positions);
+            const float* c = floats(model(), primitive.attributes.at("COLOR_0"), &colours);
+            ASSERT_EQ(colours, positions) << n.name;
+            for (std::size_t i = 0; i < colours * 3; ++i) {
+                // Linear light before tone mapping: these dark surfaces stay well below white.
+                ASSERT_TRUE(std::isfinite(c[i]) && c[i] >= 0 && c[i] < 1) << n.name << " " << i;
+            }
+        }
+    }
+    // Seen from the front, the bright nut outshines the dark panel face, which still reads
+    // lighter than the jack's hole.
+    const tinygltf::Node* jack = node("port1");
+    const tinygltf::Node* body = node("body");
+    ASSERT_TRUE(jack && body);
+    const double nut = frontLight(model(), *jack, panelFrontX);
+    const double hole = frontLight(model(), *jack, panelFrontX + 0.6 * (panelFaceX - panelFrontX));
+    const double panel = frontLight(model(), *body, panelFaceX);
+    ASSERT_GT(hole, 0);
+    EXPECT_GT(nut, 3 * panel);
+    EXPECT_GT(panel, hole);
 }
 
 TEST_F(ModelAssetsTest, StudioAndMaskAreWellFormed)
