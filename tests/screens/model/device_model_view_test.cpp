@@ -6,12 +6,15 @@
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
+#include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vesk {
 namespace {
@@ -74,6 +77,42 @@ TEST_F(DeviceModelViewTest, LoadsTheGeneratedModelAndShowsItLit)
     }
     EXPECT_GT(state->projectControl(static_cast<int>(PanelControl::port5)).x(),
               state->projectControl(static_cast<int>(PanelControl::midiIn)).x() + 20);
+}
+
+// The scene renders into its own texture: an overlay changing over a still camera redraws the
+// window from that texture, and only a camera move renders the scene again.
+TEST_F(DeviceModelViewTest, AnOverlayChangeDoesNotRenderTheSceneAgain)
+{
+    QQuickItem* view = loadView({{QStringLiteral("showcase"), false}});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(view));
+    state->setReducedMotion(true);
+    QObject* view3d = fixture.find<QObject>(QStringLiteral("modelView3D"));
+    QQuickItem* overlays = fixture.find(QStringLiteral("modelOverlays"));
+    ASSERT_TRUE(view3d && overlays);
+    auto* stats = view3d->property("renderStats").value<QObject*>();
+    ASSERT_NE(stats, nullptr);
+    QQmlComponent badgeComponent(&fixture.engine());
+    badgeComponent.setData("import QtQuick\nRectangle { width: 32; height: 28; color: \"teal\" }",
+                           QUrl());
+    std::unique_ptr<QQuickItem> badge(qobject_cast<QQuickItem*>(badgeComponent.create()));
+    ASSERT_NE(badge, nullptr);
+    badge->setParentItem(overlays);
+    fixture.render();
+    fixture.render();
+
+    QSignalSpy rendered(stats, SIGNAL(renderTimeChanged()));
+    QSignalSpy frames(&fixture.window(), &QQuickWindow::afterRendering);
+    for (int i = 0; i < 6; ++i) {
+        badge->setOpacity(i % 2 ? 1.0 : 0.4);
+        fixture.render();
+    }
+    EXPECT_GE(frames.count(), 6);
+    EXPECT_EQ(rendered.count(), 0);
+
+    state->focusOutput(0);
+    fixture.render();
+    EXPECT_GT(rendered.count(), 0) << "a camera move renders the scene";
 }
 
 // The view inside an item scaled by `factor`, as under ResponsiveScale, with the renderer's
