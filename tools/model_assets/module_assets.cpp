@@ -149,6 +149,9 @@ constexpr std::array<SurfaceMaterial, materialCount> materials{{
     {{0.9, 0.92, 0.95}, 0.0, 0.22},      // light window
 }};
 
+// The legends' paint.
+constexpr SurfaceMaterial ink{{0.86, 0.86, 0.84}, 0.0, 0.6};
+
 // Where a surface is seen from: the overview camera for the surfaces that face it (the renderer
 // takes the view direction from the camera's position, also for an orthographic camera); the
 // raised camera of a close-up for the top and the bottom, which only close-ups show; else along
@@ -377,6 +380,30 @@ public:
         return static_cast<int>(_model.accessors.size() - 1);
     }
 
+    int addUvs(const std::vector<float>& values)
+    {
+        const int view =
+            addView(values.data(), values.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER);
+        tinygltf::Accessor accessor;
+        accessor.bufferView = view;
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        accessor.count = values.size() / 2;
+        accessor.type = TINYGLTF_TYPE_VEC2;
+        _model.accessors.push_back(accessor);
+        return static_cast<int>(_model.accessors.size() - 1);
+    }
+
+    // An image held in the file's buffer.
+    int addImage(const std::vector<std::uint8_t>& png)
+    {
+        tinygltf::Image image;
+        image.name = "legends";
+        image.mimeType = "image/png";
+        image.bufferView = addView(png.data(), png.size(), 0);
+        _model.images.push_back(image);
+        return static_cast<int>(_model.images.size() - 1);
+    }
+
     int addIndices(const std::vector<std::uint32_t>& indices)
     {
         const int view = addView(indices.data(), indices.size() * sizeof(std::uint32_t),
@@ -402,6 +429,8 @@ private:
         view.byteOffset = offset;
         view.byteLength = bytes;
         view.target = target;
+        // Views of images start on a word, as the format asks of every view.
+        buffer.resize((buffer.size() + 3) / 4 * 4, 0);
         _model.bufferViews.push_back(view);
         return static_cast<int>(_model.bufferViews.size() - 1);
     }
@@ -409,65 +438,152 @@ private:
     tinygltf::Model& _model;
 };
 
+std::uint8_t encodedByte(double linear)
+{
+    const double c = std::clamp(linear, 0.0, 1.0);
+    const double encoded = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::lround(encoded * 255));
+}
+
+// The panel face's texture: the renderer multiplies it with the vertex colours, which hold the
+// ink's light, so the bare face holds the panel's light as a share of the ink's.
+std::vector<std::uint8_t> legendTexture(const LegendFont& font, Rgb panelLight, Rgb inkLight)
+{
+    const std::vector<std::uint8_t> coverage = legendCoverage(font);
+    const double share[3] = {panelLight.r / inkLight.r, panelLight.g / inkLight.g,
+                             panelLight.b / inkLight.b};
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(coverage.size() * 3);
+    for (const std::uint8_t c : coverage) {
+        const double t = c / 255.0;
+        for (const double s : share) {
+            rgb.push_back(encodedByte(s + (1 - s) * t));
+        }
+    }
+    std::vector<std::uint8_t> png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            out->insert(out->end(), bytes, bytes + size);
+        },
+        &png, legendWidth, legendHeight, 3, rgb.data(), legendWidth * 3);
+    return png;
+}
+
+struct PrimitiveData {
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> colours;
+    std::vector<float> uvs;
+};
+
 } // namespace
 
-tinygltf::Model buildModuleModel()
+tinygltf::Model buildModuleModel(const LegendFont* font)
 {
+    const bool legends = font && font->valid();
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "vesk-control model_assets";
-    // One unlit material: every vertex carries the light its surface sends to the viewer.
-    tinygltf::Material lit;
-    lit.name = "studio lit";
-    lit.pbrMetallicRoughness.baseColorFactor = {1, 1, 1, 1};
-    lit.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
-    model.materials.push_back(lit);
+    // Unlit materials: every vertex carries the light its surface sends to the viewer.
+    const auto unlit = [&](const char* name) {
+        tinygltf::Material material;
+        material.name = name;
+        material.pbrMetallicRoughness.baseColorFactor = {1, 1, 1, 1};
+        material.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
+        model.materials.push_back(material);
+        return static_cast<int>(model.materials.size() - 1);
+    };
+    const int lit = unlit("studio lit");
     model.extensionsUsed.push_back("KHR_materials_unlit");
     const StudioProbe probe;
     const Viewer viewer;
     GltfWriter writer(model);
+    int printed = -1;
+    if (legends) {
+        const Direction front{-1, 0, 0};
+        const Direction centre{panelFaceX, 0, 0};
+        const Direction towards = viewer.towardsViewer(centre, front);
+        const Rgb panelLight = shadeSurface(materials[panel], front, towards, probe);
+        const Rgb inkLight = shadeSurface(ink, front, towards, probe);
+        printed = unlit("printed panel");
+        tinygltf::Texture texture;
+        texture.source = writer.addImage(legendTexture(*font, panelLight, inkLight));
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+        sampler.wrapS = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        sampler.wrapT = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        model.samplers.push_back(sampler);
+        texture.sampler = 0;
+        model.textures.push_back(texture);
+        model.materials[static_cast<std::size_t>(printed)]
+            .pbrMetallicRoughness.baseColorTexture.index = 0;
+    }
     tinygltf::Scene scene;
     scene.name = "QV Vesk";
     for (const NodeSpec& spec : moduleNodes()) {
-        std::vector<float> positions;
-        std::vector<float> normals;
-        std::vector<float> colours;
+        PrimitiveData plain;
+        PrimitiveData face;
         for (const Part& p : spec.parts) {
-            const SurfaceMaterial& surface = materials[static_cast<std::size_t>(p.material)];
+            const bool onFace = legends && p.material == panel;
+            PrimitiveData& out = onFace ? face : plain;
+            // The face is lit as the ink; its texture darkens it where nothing is printed.
+            const SurfaceMaterial& surface =
+                onFace ? ink : materials[static_cast<std::size_t>(p.material)];
             for (std::size_t i = 0; i < p.mesh.positions().size(); ++i) {
                 const ModelPoint f = toFile(p.mesh.positions()[i]);
-                positions.insert(positions.end(), {static_cast<float>(f.x), static_cast<float>(f.y),
-                                                   static_cast<float>(f.z)});
+                out.positions.insert(
+                    out.positions.end(),
+                    {static_cast<float>(f.x), static_cast<float>(f.y), static_cast<float>(f.z)});
                 const ModelPoint fn = toFile(p.mesh.normals()[i]);
-                normals.insert(normals.end(), {static_cast<float>(fn.x), static_cast<float>(fn.y),
-                                               static_cast<float>(fn.z)});
+                out.normals.insert(
+                    out.normals.end(),
+                    {static_cast<float>(fn.x), static_cast<float>(fn.y), static_cast<float>(fn.z)});
                 const Direction normal = normalised({fn.x, fn.y, fn.z});
                 const ModelPoint world = toFile(p.mesh.positions()[i] + spec.origin);
                 const Rgb light =
                     shadeSurface(surface, normal,
                                  viewer.towardsViewer({world.x, world.y, world.z}, normal), probe);
-                colours.insert(colours.end(),
-                               {static_cast<float>(light.r), static_cast<float>(light.g),
-                                static_cast<float>(light.b)});
+                out.colours.insert(out.colours.end(),
+                                   {static_cast<float>(light.r), static_cast<float>(light.g),
+                                    static_cast<float>(light.b)});
+                if (onFace) {
+                    const ModelPoint m = p.mesh.positions()[i] + spec.origin;
+                    const PanelUv uv = panelUv(m.y, m.z);
+                    out.uvs.insert(out.uvs.end(),
+                                   {static_cast<float>(uv.u), static_cast<float>(uv.v)});
+                }
             }
         }
-        // Negating z mirrors the triangles, so each is written in the opposite order.
-        const auto count = static_cast<std::uint32_t>(positions.size() / 3);
-        std::vector<std::uint32_t> indices;
-        for (std::uint32_t i = 0; i < count; i += 3) {
-            indices.insert(indices.end(), {i, i + 2, i + 1});
-        }
-        tinygltf::Primitive primitive;
-        primitive.mode = TINYGLTF_MODE_TRIANGLES;
-        primitive.material = 0;
-        primitive.attributes["POSITION"] =
-            writer.addFloats(positions, static_cast<int>(count), true);
-        primitive.attributes["NORMAL"] = writer.addFloats(normals, static_cast<int>(count), false);
-        primitive.attributes["COLOR_0"] = writer.addFloats(colours, static_cast<int>(count), false);
-        primitive.indices = writer.addIndices(indices);
         tinygltf::Mesh mesh;
         mesh.name = spec.name;
-        mesh.primitives.push_back(primitive);
+        for (PrimitiveData* data : {&plain, &face}) {
+            if (data->positions.empty()) {
+                continue;
+            }
+            // Negating z mirrors the triangles, so each is written in the opposite order.
+            const auto count = static_cast<std::uint32_t>(data->positions.size() / 3);
+            std::vector<std::uint32_t> indices;
+            for (std::uint32_t i = 0; i < count; i += 3) {
+                indices.insert(indices.end(), {i, i + 2, i + 1});
+            }
+            tinygltf::Primitive primitive;
+            primitive.mode = TINYGLTF_MODE_TRIANGLES;
+            primitive.material = data == &face ? printed : lit;
+            primitive.attributes["POSITION"] =
+                writer.addFloats(data->positions, static_cast<int>(count), true);
+            primitive.attributes["NORMAL"] =
+                writer.addFloats(data->normals, static_cast<int>(count), false);
+            primitive.attributes["COLOR_0"] =
+                writer.addFloats(data->colours, static_cast<int>(count), false);
+            if (!data->uvs.empty()) {
+                primitive.attributes["TEXCOORD_0"] = writer.addUvs(data->uvs);
+            }
+            primitive.indices = writer.addIndices(indices);
+            mesh.primitives.push_back(primitive);
+        }
         model.meshes.push_back(mesh);
         tinygltf::Node node;
         node.name = spec.name;
@@ -504,12 +620,18 @@ std::vector<std::uint8_t> wifiMask()
     return pixels;
 }
 
-bool writeModuleAssets(const std::string& directory, std::string* error)
+bool writeModuleAssets(const std::string& directory, const std::string& fontPath,
+                       std::string* error)
 {
     const std::string glb = directory + "/" + moduleModelFile;
     const std::string hdr = directory + "/" + studioEnvironmentFile;
     const std::string png = directory + "/" + wifiMaskFile;
-    tinygltf::Model model = buildModuleModel();
+    const LegendFont font(fontPath);
+    if (!fontPath.empty() && !font.valid()) {
+        *error = "could not read the font " + fontPath;
+        return false;
+    }
+    tinygltf::Model model = buildModuleModel(fontPath.empty() ? nullptr : &font);
     tinygltf::TinyGLTF gltf;
     if (!gltf.WriteGltfSceneToFile(&model, glb, false, true, false, true)) {
         *error = "could not write " + glb;
