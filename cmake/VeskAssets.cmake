@@ -16,6 +16,8 @@ set(VESK_NPM_CACHE "${_vesk_cache_default}" CACHE PATH "npm cache holding the fo
 set(VESK_FONT_FILES
     jost-latin-300-normal.woff jost-latin-400-normal.woff jost-latin-500-normal.woff
     jost-latin-500-italic.woff jost-latin-600-normal.woff)
+# The face the generated model's panel legends are printed in (tools/model_assets).
+set(VESK_LEGEND_FONT "${VESK_NPM_CACHE}/node_modules/@fontsource/jost/files/jost-latin-500-normal.woff")
 # Only the icons the elements draw: resource name -> file in the icon package.
 set(VESK_ICON_FILES
     "delete_outline=outlined/delete.svg"

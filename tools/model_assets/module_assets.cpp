@@ -1,6 +1,8 @@
 #include "module_assets.h"
 
 #include "screens/connection/panel_control.h"
+#include "screens/model/device_pose.h"
+#include "surface_shading.h"
 
 #include <stb_image_write.h>
 #include <tiny_gltf.h>
@@ -135,22 +137,69 @@ private:
 
 enum Material { body, panel, recess, metal, hole, buttonCap, lightWindow, materialCount };
 
-struct MaterialSpec {
-    const char* name;
-    std::array<double, 4> colour;
-    double metallic;
-    double roughness;
-};
-
-constexpr std::array<MaterialSpec, materialCount> materials{{
-    {"body", {0.055, 0.058, 0.064, 1}, 0.75, 0.42},
-    {"panel", {0.12, 0.125, 0.135, 1}, 0.55, 0.38},
-    {"recess", {0.02, 0.02, 0.022, 1}, 0.0, 0.8},
-    {"nut", {0.78, 0.78, 0.8, 1}, 1.0, 0.28},
-    {"jack hole", {0.006, 0.006, 0.007, 1}, 0.0, 0.9},
-    {"button cap", {0.16, 0.16, 0.17, 1}, 0.0, 0.55},
-    {"light window", {0.9, 0.92, 0.95, 1}, 0.0, 0.22},
+// The surfaces as the renderer's metallic-roughness materials would describe them; the file holds
+// their light in the studio instead (see surface_shading.h).
+constexpr std::array<SurfaceMaterial, materialCount> materials{{
+    {{0.055, 0.058, 0.064}, 0.75, 0.42}, // body
+    {{0.12, 0.125, 0.135}, 0.55, 0.38},  // panel
+    {{0.02, 0.02, 0.022}, 0.0, 0.8},     // recess
+    {{0.78, 0.78, 0.8}, 1.0, 0.28},      // nuts and bezels
+    {{0.006, 0.006, 0.007}, 0.0, 0.9},   // jack holes
+    {{0.16, 0.16, 0.17}, 0.0, 0.55},     // button cap
+    {{0.9, 0.92, 0.95}, 0.0, 0.22},      // light window
 }};
+
+// The legends' paint.
+constexpr SurfaceMaterial ink{{0.86, 0.86, 0.84}, 0.0, 0.6};
+
+// Where a surface is seen from: the overview camera for the surfaces that face it (the renderer
+// takes the view direction from the camera's position, also for an orthographic camera); the
+// raised camera of a close-up for the top and the bottom, which only close-ups show; else along
+// the normal turned level, the way the turntable shows the sides and the back. A side seen at a
+// grazing angle from the front would otherwise be lit for that angle all round the turn.
+class Viewer {
+public:
+    Viewer()
+    {
+        const ModelBounds bounds{{panelFrontX, -bodyHalfHeight, -bodyHalfDepth},
+                                 {bodyBackX, bodyHalfHeight, bodyHalfDepth}};
+        const OrthographicCamera overview = cameraForPose(frameOverview(bounds), bounds.radius());
+        const OrthographicCamera closeUp =
+            cameraForPose(frameControl(PanelControl::port1, std::nullopt, false), bounds.radius());
+        _overview = scenePoint(overview.position);
+        _closeUp = scenePoint(closeUp.position);
+        const Direction target = scenePoint(overview.target);
+        _looking =
+            normalised({_overview.x - target.x, _overview.y - target.y, _overview.z - target.z});
+    }
+    // Both in the scene's space.
+    Direction towardsViewer(Direction position, Direction normal) const
+    {
+        const auto towards = [&](Direction camera) {
+            return normalised(
+                {camera.x - position.x, camera.y - position.y, camera.z - position.z});
+        };
+        if (dot(_looking, normal) > 0.5) {
+            return towards(_overview);
+        }
+        const double level = std::hypot(normal.x, normal.z);
+        if (level < 0.4) {
+            return towards(_closeUp);
+        }
+        return {normal.x / level, 0, normal.z / level};
+    }
+
+private:
+    static Direction scenePoint(ModelPoint p)
+    {
+        const ModelPoint s = toScene(p);
+        return {s.x, s.y, s.z};
+    }
+
+    Direction _overview;
+    Direction _closeUp;
+    Direction _looking; // from the overview's target towards its camera
+};
 
 struct Part {
     Material material;
@@ -331,6 +380,30 @@ public:
         return static_cast<int>(_model.accessors.size() - 1);
     }
 
+    int addUvs(const std::vector<float>& values)
+    {
+        const int view =
+            addView(values.data(), values.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER);
+        tinygltf::Accessor accessor;
+        accessor.bufferView = view;
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        accessor.count = values.size() / 2;
+        accessor.type = TINYGLTF_TYPE_VEC2;
+        _model.accessors.push_back(accessor);
+        return static_cast<int>(_model.accessors.size() - 1);
+    }
+
+    // An image held in the file's buffer.
+    int addImage(const std::vector<std::uint8_t>& png)
+    {
+        tinygltf::Image image;
+        image.name = "legends";
+        image.mimeType = "image/png";
+        image.bufferView = addView(png.data(), png.size(), 0);
+        _model.images.push_back(image);
+        return static_cast<int>(_model.images.size() - 1);
+    }
+
     int addIndices(const std::vector<std::uint32_t>& indices)
     {
         const int view = addView(indices.data(), indices.size() * sizeof(std::uint32_t),
@@ -356,6 +429,8 @@ private:
         view.byteOffset = offset;
         view.byteLength = bytes;
         view.target = target;
+        // Views of images start on a word, as the format asks of every view.
+        buffer.resize((buffer.size() + 3) / 4 * 4, 0);
         _model.bufferViews.push_back(view);
         return static_cast<int>(_model.bufferViews.size() - 1);
     }
@@ -363,54 +438,149 @@ private:
     tinygltf::Model& _model;
 };
 
+std::uint8_t encodedByte(double linear)
+{
+    const double c = std::clamp(linear, 0.0, 1.0);
+    const double encoded = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::lround(encoded * 255));
+}
+
+// The panel face's texture: the renderer multiplies it with the vertex colours, which hold the
+// ink's light, so the bare face holds the panel's light as a share of the ink's.
+std::vector<std::uint8_t> legendTexture(const LegendFont& font, Rgb panelLight, Rgb inkLight)
+{
+    const std::vector<std::uint8_t> coverage = legendCoverage(font);
+    const double share[3] = {panelLight.r / inkLight.r, panelLight.g / inkLight.g,
+                             panelLight.b / inkLight.b};
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(coverage.size() * 3);
+    for (const std::uint8_t c : coverage) {
+        const double t = c / 255.0;
+        for (const double s : share) {
+            rgb.push_back(encodedByte(s + (1 - s) * t));
+        }
+    }
+    std::vector<std::uint8_t> png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            out->insert(out->end(), bytes, bytes + size);
+        },
+        &png, legendWidth, legendHeight, 3, rgb.data(), legendWidth * 3);
+    return png;
+}
+
+struct PrimitiveData {
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> colours;
+    std::vector<float> uvs;
+};
+
 } // namespace
 
-tinygltf::Model buildModuleModel()
+tinygltf::Model buildModuleModel(const LegendFont* font)
 {
+    const bool legends = font && font->valid();
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "vesk-control model_assets";
-    for (const MaterialSpec& spec : materials) {
+    // Unlit materials: every vertex carries the light its surface sends to the viewer.
+    const auto unlit = [&](const char* name) {
         tinygltf::Material material;
-        material.name = spec.name;
-        material.pbrMetallicRoughness.baseColorFactor.assign(spec.colour.begin(),
-                                                             spec.colour.end());
-        material.pbrMetallicRoughness.metallicFactor = spec.metallic;
-        material.pbrMetallicRoughness.roughnessFactor = spec.roughness;
+        material.name = name;
+        material.pbrMetallicRoughness.baseColorFactor = {1, 1, 1, 1};
+        material.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
         model.materials.push_back(material);
-    }
+        return static_cast<int>(model.materials.size() - 1);
+    };
+    const int lit = unlit("studio lit");
+    model.extensionsUsed.push_back("KHR_materials_unlit");
+    const StudioProbe probe;
+    const Viewer viewer;
     GltfWriter writer(model);
+    int printed = -1;
+    if (legends) {
+        const Direction front{-1, 0, 0};
+        const Direction centre{panelFaceX, 0, 0};
+        const Direction towards = viewer.towardsViewer(centre, front);
+        const Rgb panelLight = shadeSurface(materials[panel], front, towards, probe);
+        const Rgb inkLight = shadeSurface(ink, front, towards, probe);
+        printed = unlit("printed panel");
+        tinygltf::Texture texture;
+        texture.source = writer.addImage(legendTexture(*font, panelLight, inkLight));
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+        sampler.wrapS = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        sampler.wrapT = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        model.samplers.push_back(sampler);
+        texture.sampler = 0;
+        model.textures.push_back(texture);
+        model.materials[static_cast<std::size_t>(printed)]
+            .pbrMetallicRoughness.baseColorTexture.index = 0;
+    }
     tinygltf::Scene scene;
     scene.name = "QV Vesk";
     for (const NodeSpec& spec : moduleNodes()) {
+        PrimitiveData plain;
+        PrimitiveData face;
+        for (const Part& p : spec.parts) {
+            const bool onFace = legends && p.material == panel;
+            PrimitiveData& out = onFace ? face : plain;
+            // The face is lit as the ink; its texture darkens it where nothing is printed.
+            const SurfaceMaterial& surface =
+                onFace ? ink : materials[static_cast<std::size_t>(p.material)];
+            for (std::size_t i = 0; i < p.mesh.positions().size(); ++i) {
+                const ModelPoint f = toFile(p.mesh.positions()[i]);
+                out.positions.insert(
+                    out.positions.end(),
+                    {static_cast<float>(f.x), static_cast<float>(f.y), static_cast<float>(f.z)});
+                const ModelPoint fn = toFile(p.mesh.normals()[i]);
+                out.normals.insert(
+                    out.normals.end(),
+                    {static_cast<float>(fn.x), static_cast<float>(fn.y), static_cast<float>(fn.z)});
+                const Direction normal = normalised({fn.x, fn.y, fn.z});
+                const ModelPoint world = toFile(p.mesh.positions()[i] + spec.origin);
+                const Rgb light =
+                    shadeSurface(surface, normal,
+                                 viewer.towardsViewer({world.x, world.y, world.z}, normal), probe);
+                out.colours.insert(out.colours.end(),
+                                   {static_cast<float>(light.r), static_cast<float>(light.g),
+                                    static_cast<float>(light.b)});
+                if (onFace) {
+                    const ModelPoint m = p.mesh.positions()[i] + spec.origin;
+                    const PanelUv uv = panelUv(m.y, m.z);
+                    out.uvs.insert(out.uvs.end(),
+                                   {static_cast<float>(uv.u), static_cast<float>(uv.v)});
+                }
+            }
+        }
         tinygltf::Mesh mesh;
         mesh.name = spec.name;
-        for (const Part& p : spec.parts) {
-            std::vector<float> positions;
-            std::vector<float> normals;
-            for (const ModelPoint& v : p.mesh.positions()) {
-                const ModelPoint f = toFile(v);
-                positions.insert(positions.end(), {static_cast<float>(f.x), static_cast<float>(f.y),
-                                                   static_cast<float>(f.z)});
-            }
-            for (const ModelPoint& n : p.mesh.normals()) {
-                const ModelPoint f = toFile(n);
-                normals.insert(normals.end(), {static_cast<float>(f.x), static_cast<float>(f.y),
-                                               static_cast<float>(f.z)});
+        for (PrimitiveData* data : {&plain, &face}) {
+            if (data->positions.empty()) {
+                continue;
             }
             // Negating z mirrors the triangles, so each is written in the opposite order.
-            const auto count = static_cast<std::uint32_t>(p.mesh.positions().size());
+            const auto count = static_cast<std::uint32_t>(data->positions.size() / 3);
             std::vector<std::uint32_t> indices;
             for (std::uint32_t i = 0; i < count; i += 3) {
                 indices.insert(indices.end(), {i, i + 2, i + 1});
             }
             tinygltf::Primitive primitive;
             primitive.mode = TINYGLTF_MODE_TRIANGLES;
-            primitive.material = p.material;
+            primitive.material = data == &face ? printed : lit;
             primitive.attributes["POSITION"] =
-                writer.addFloats(positions, static_cast<int>(count), true);
+                writer.addFloats(data->positions, static_cast<int>(count), true);
             primitive.attributes["NORMAL"] =
-                writer.addFloats(normals, static_cast<int>(count), false);
+                writer.addFloats(data->normals, static_cast<int>(count), false);
+            primitive.attributes["COLOR_0"] =
+                writer.addFloats(data->colours, static_cast<int>(count), false);
+            if (!data->uvs.empty()) {
+                primitive.attributes["TEXCOORD_0"] = writer.addUvs(data->uvs);
+            }
             primitive.indices = writer.addIndices(indices);
             mesh.primitives.push_back(primitive);
         }
@@ -428,40 +598,6 @@ tinygltf::Model buildModuleModel()
     model.scenes.push_back(scene);
     model.defaultScene = 0;
     return model;
-}
-
-std::vector<float> studioEnvironment()
-{
-    // Equirectangular: column u is the longitude, row v the latitude from +90 to -90 degrees.
-    // A soft overhead box towards the front and two upright strips either side of the viewer,
-    // over a grey room that darkens towards the floor.
-    std::vector<float> pixels(static_cast<std::size_t>(studioWidth * studioHeight * 3));
-    const auto smooth = [](double edge0, double edge1, double x) {
-        const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
-        return t * t * (3 - 2 * t);
-    };
-    const auto window = [&](double value, double centre, double halfWidth, double soft) {
-        return 1 - smooth(halfWidth, halfWidth + soft, std::abs(value - centre));
-    };
-    for (int v = 0; v < studioHeight; ++v) {
-        const double latitude = 90.0 - 180.0 * (v + 0.5) / studioHeight;
-        for (int u = 0; u < studioWidth; ++u) {
-            const double longitude = 360.0 * (u + 0.5) / studioWidth - 180.0;
-            const double room = latitude > 0 ? 0.32 + 0.08 * latitude / 90.0
-                                             : 0.32 - 0.24 * smooth(0, 40, -latitude);
-            const double softbox = window(latitude, 58, 18, 6) * window(longitude, 0, 55, 12) * 5.5;
-            double strips = 0;
-            for (const double at : {-75.0, 75.0}) {
-                strips += window(longitude, at, 5, 3) * window(latitude, 10, 40, 8) * 3.2;
-            }
-            const double value = room + softbox + strips;
-            float* px = &pixels[static_cast<std::size_t>((v * studioWidth + u) * 3)];
-            px[0] = static_cast<float>(value);
-            px[1] = static_cast<float>(value * 0.99);
-            px[2] = static_cast<float>(value * 0.97);
-        }
-    }
-    return pixels;
 }
 
 std::vector<std::uint8_t> wifiMask()
@@ -484,12 +620,18 @@ std::vector<std::uint8_t> wifiMask()
     return pixels;
 }
 
-bool writeModuleAssets(const std::string& directory, std::string* error)
+bool writeModuleAssets(const std::string& directory, const std::string& fontPath,
+                       std::string* error)
 {
     const std::string glb = directory + "/" + moduleModelFile;
     const std::string hdr = directory + "/" + studioEnvironmentFile;
     const std::string png = directory + "/" + wifiMaskFile;
-    tinygltf::Model model = buildModuleModel();
+    const LegendFont font(fontPath);
+    if (!fontPath.empty() && !font.valid()) {
+        *error = "could not read the font " + fontPath;
+        return false;
+    }
+    tinygltf::Model model = buildModuleModel(fontPath.empty() ? nullptr : &font);
     tinygltf::TinyGLTF gltf;
     if (!gltf.WriteGltfSceneToFile(&model, glb, false, true, false, true)) {
         *error = "could not write " + glb;

@@ -114,24 +114,22 @@ Rectangle {
             height: modelArea.height * root.interfaceScale
             scale: 1 / root.interfaceScale
             transformOrigin: Item.TopLeft
-            renderMode: View3D.Inline
+            // The scene draws into its own texture, rendered again only when the camera or the
+            // model changes: the overlays above it change without a 3D frame.
+            renderMode: View3D.Offscreen
             visible: viewState.hasModel
             camera: camera
             Accessible.name: "QV Vesk 3D model"
 
+            // The model carries the studio's light in its vertex colours (tools/model_assets):
+            // the scene needs no light and no probe, and draws unlit. An opaque texture in the
+            // view's own colour is drawn without blending; multisampling would multiply the cost
+            // of every 3D frame on a software renderer.
             environment: SceneEnvironment {
-                backgroundMode: SceneEnvironment.Transparent
-                antialiasingMode: SceneEnvironment.MSAA
-                antialiasingQuality: SceneEnvironment.High
+                backgroundMode: SceneEnvironment.Color
+                clearColor: root.color
+                antialiasingMode: SceneEnvironment.NoAA
                 tonemapMode: SceneEnvironment.TonemapModeFilmic
-                lightProbe: viewState.hasModel ? studio : null
-                probeExposure: 1.0
-            }
-
-            Texture {
-                id: studio
-                source: viewState.lightProbeSource
-                mappingMode: Texture.LightProbe
             }
 
             OrthographicCamera {
@@ -142,11 +140,6 @@ Rectangle {
                 clipFar: viewState.clipFar
                 horizontalMagnification: viewState.horizontalMagnification
                 verticalMagnification: viewState.verticalMagnification
-            }
-
-            DirectionalLight {
-                eulerRotation: Qt.vector3d(-35, -70, 0)
-                brightness: 0.55
             }
 
             RuntimeLoader {

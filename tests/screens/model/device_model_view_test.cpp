@@ -6,12 +6,17 @@
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
+#include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -74,6 +79,99 @@ TEST_F(DeviceModelViewTest, LoadsTheGeneratedModelAndShowsItLit)
     }
     EXPECT_GT(state->projectControl(static_cast<int>(PanelControl::port5)).x(),
               state->projectControl(static_cast<int>(PanelControl::midiIn)).x() + 20);
+}
+
+// The legends printed on the model read the right way round on screen: "CV 1" under the CV 1
+// jack, its space after the two wide letters, and nothing under the status light beside it,
+// where a mirrored panel would put it.
+TEST_F(DeviceModelViewTest, TheCv1LegendIsDrawnUnderTheCv1JackTheRightWayRound)
+{
+    QQuickItem* view = loadView({{QStringLiteral("showcase"), false}});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(view));
+    state->setReducedMotion(true);
+    state->flyTo(state->frameOverview(), std::nullopt);
+    const QImage image = fixture.render();
+    fixture.saveShot(QStringLiteral("model-legends-overview"));
+    QQuickItem* area = fixture.find(QStringLiteral("modelArea"));
+    ASSERT_NE(area, nullptr);
+    const auto screenRect = [&](PanelControl control) {
+        const QRectF r = state->controlRect(static_cast<int>(control));
+        return QRectF(area->mapToScene(r.topLeft()), r.size());
+    };
+    const QRectF jack = screenRect(PanelControl::port1);
+    const QRectF light = screenRect(PanelControl::wifi);
+    ASSERT_GT(jack.height(), 20);
+    // The printed columns of a strip under `x0`..`x1`, from the jack's bottom down.
+    const auto printedColumns = [&](double x0, double x1) {
+        std::vector<bool> columns;
+        const int top = static_cast<int>(jack.bottom()) + 2;
+        const int bottom = static_cast<int>(jack.bottom() + jack.height() * 0.3);
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+            bool ink = false;
+            for (int y = top; y < bottom; ++y) {
+                ink = ink || test::pixelAt(image, x, y).lightness() > 90;
+            }
+            columns.push_back(ink);
+        }
+        return columns;
+    };
+    const double half = jack.width() * 0.56;
+    const std::vector<bool> cv = printedColumns(jack.center().x() - half, jack.center().x() + half);
+    const auto first = std::find(cv.begin(), cv.end(), true);
+    const auto last = std::find(cv.rbegin(), cv.rend(), true).base();
+    ASSERT_LT(first, last) << "no legend under the CV 1 jack";
+    // The widest unprinted run inside the legend is its space.
+    std::ptrdiff_t gapStart = 0;
+    std::ptrdiff_t gapLength = 0;
+    for (auto it = first; it < last;) {
+        const auto end = std::find(it, last, true);
+        if (end - it > gapLength) {
+            gapStart = it - first;
+            gapLength = end - it;
+        }
+        it = std::find(end, last, false);
+    }
+    EXPECT_GT((gapStart + gapLength / 2.0) / static_cast<double>(last - first), 0.6);
+    const std::vector<bool> underLight =
+        printedColumns(light.center().x() - half, light.center().x() + half);
+    EXPECT_EQ(std::count(underLight.begin(), underLight.end(), true), 0);
+}
+
+// The scene renders into its own texture: an overlay changing over a still camera redraws the
+// window from that texture, and only a camera move renders the scene again.
+TEST_F(DeviceModelViewTest, AnOverlayChangeDoesNotRenderTheSceneAgain)
+{
+    QQuickItem* view = loadView({{QStringLiteral("showcase"), false}});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(view));
+    state->setReducedMotion(true);
+    QObject* view3d = fixture.find<QObject>(QStringLiteral("modelView3D"));
+    QQuickItem* overlays = fixture.find(QStringLiteral("modelOverlays"));
+    ASSERT_TRUE(view3d && overlays);
+    auto* stats = view3d->property("renderStats").value<QObject*>();
+    ASSERT_NE(stats, nullptr);
+    QQmlComponent badgeComponent(&fixture.engine());
+    badgeComponent.setData("import QtQuick\nRectangle { width: 32; height: 28; color: \"teal\" }",
+                           QUrl());
+    std::unique_ptr<QQuickItem> badge(qobject_cast<QQuickItem*>(badgeComponent.create()));
+    ASSERT_NE(badge, nullptr);
+    badge->setParentItem(overlays);
+    fixture.render();
+    fixture.render();
+
+    QSignalSpy rendered(stats, SIGNAL(renderTimeChanged()));
+    QSignalSpy frames(&fixture.window(), &QQuickWindow::afterRendering);
+    for (int i = 0; i < 6; ++i) {
+        badge->setOpacity(i % 2 ? 1.0 : 0.4);
+        fixture.render();
+    }
+    EXPECT_GE(frames.count(), 6);
+    EXPECT_EQ(rendered.count(), 0);
+
+    state->focusOutput(0);
+    fixture.render();
+    EXPECT_GT(rendered.count(), 0) << "a camera move renders the scene";
 }
 
 // The view inside an item scaled by `factor`, as under ResponsiveScale, with the renderer's
