@@ -25,6 +25,8 @@ FocusScope {
     property Component titleTrailing: null
 
     readonly property real padding: compact ? 16 : 24
+    // The compact card's width with its actions on one line.
+    readonly property real minimumCompactWidth: Math.ceil(actionFlow.oneLineWidth) + 2 * padding
     readonly property bool hasTitleSpan: titleSpan !== undefined && titleSpan !== null
 
     implicitWidth: compact ? column.implicitWidth + 2 * padding : 560

@@ -1,7 +1,5 @@
 #include "ui/prompt_placement_layout.h"
 
-#include <algorithm>
-
 namespace vesk {
 
 PromptPlacementLayout::PromptPlacementLayout(QQuickItem* parent) : QQuickItem(parent) {}
@@ -12,8 +10,10 @@ QQuickItem* PromptPlacementLayout::card() const
     return children.isEmpty() ? nullptr : children.first();
 }
 
-void PromptPlacementLayout::replace(PromptPlacement placement)
+void PromptPlacementLayout::place(const QRectF& target)
 {
+    const PromptPlacement placement{target, choosePromptRegion(_safeArea, target, _needs),
+                                    _needs.minWidth};
     const bool relayout = placement.shouldRelayout(_placement);
     _placement = placement;
     if (relayout) {
@@ -28,7 +28,7 @@ void PromptPlacementLayout::setSafeArea(const QRectF& area)
         return;
     }
     _safeArea = area;
-    replace({_placement.target, choosePromptRegion(_safeArea, _placement.target)});
+    place(_placement.target);
 }
 
 void PromptPlacementLayout::setTarget(const QRectF& target)
@@ -36,7 +36,38 @@ void PromptPlacementLayout::setTarget(const QRectF& target)
     if (target == _placement.target) {
         return;
     }
-    replace({target, choosePromptRegion(_safeArea, target)});
+    place(target);
+}
+
+void PromptPlacementLayout::setMinimumCardWidth(qreal width)
+{
+    if (width == _needs.minWidth) {
+        return;
+    }
+    _needs.minWidth = width;
+    place(_placement.target);
+}
+
+QVariantList PromptPlacementLayout::keepClear() const
+{
+    QVariantList rects;
+    for (const QRectF& rect : _needs.keepClear) {
+        rects.append(rect);
+    }
+    return rects;
+}
+
+void PromptPlacementLayout::setKeepClear(const QVariantList& rects)
+{
+    std::vector<QRectF> clear;
+    for (const QVariant& rect : rects) {
+        clear.push_back(rect.toRectF());
+    }
+    if (clear == _needs.keepClear) {
+        return;
+    }
+    _needs.keepClear = std::move(clear);
+    place(_placement.target);
 }
 
 void PromptPlacementLayout::itemChange(ItemChange change, const ItemChangeData& data)
@@ -58,9 +89,7 @@ void PromptPlacementLayout::updatePolish()
     if (!item) {
         return;
     }
-    const QSizeF max = _placement.maxCardSize();
-    const QSizeF size(std::min(item->implicitWidth(), max.width()),
-                      std::min(item->implicitHeight(), max.height()));
+    const QSizeF size = _placement.cardSize(QSizeF(item->implicitWidth(), item->implicitHeight()));
     item->setSize(size);
     item->setPosition(_placement.cardPosition(size));
 }

@@ -32,6 +32,7 @@ Item {
         layer: layer
         searchRoot: layer.searchRoot
         anchorName: layer.pageState.tutorialAnchorItem
+        keepClearControls: layer.pageState.lessonControls
         active: layer.visible
     }
 
@@ -46,6 +47,9 @@ Item {
         anchors.fill: parent
         safeArea: Qt.rect(12, 12, Math.max(0, width - 24), Math.max(0, height - 24))
         target: tracker.hole
+        // The card keeps its actions on one line and off the controls the lesson marks.
+        minimumCardWidth: popup.minimumCompactWidth
+        keepClear: tracker.keepClear
 
         ControlTutorialPrompt {
             id: popup

@@ -1,5 +1,7 @@
 #include "screens/connection/tutorial_spotlight_tracker.h"
 
+#include "screens/model/overlay_plan.h"
+
 #include <QQuickWindow>
 
 namespace vesk {
@@ -53,6 +55,25 @@ void TutorialSpotlightTracker::setActive(bool active)
     _watchFrames();
 }
 
+void TutorialSpotlightTracker::setKeepClearControls(const QVariantList& controls)
+{
+    if (_keepClearControls == controls) {
+        return;
+    }
+    _keepClearControls = controls;
+    emit keepClearControlsChanged();
+    refresh();
+}
+
+QVariantList TutorialSpotlightTracker::keepClear() const
+{
+    QVariantList rects;
+    for (const QRectF& rect : _keepClear) {
+        rects.append(rect);
+    }
+    return rects;
+}
+
 void TutorialSpotlightTracker::_watchFrames()
 {
     QQuickWindow* window = _active && _layer ? _layer->window() : nullptr;
@@ -92,10 +113,11 @@ void TutorialSpotlightTracker::refresh()
     } else if (!_item || !_item->isVisible() || _item->objectName() != _anchorName) {
         _item = findShown(_searchRoot, _anchorName);
     }
+    _refreshKeepClear();
     QRectF target;
     QRectF hole;
     if (_item && _layer) {
-        target = _item->mapRectToItem(_layer, QRectF(0, 0, _item->width(), _item->height()));
+        target = _inLayer(_item);
         const QRectF bounds(0, 0, _layer->width(), _layer->height());
         hole =
             target.adjusted(-holeMargin, -holeMargin, holeMargin, holeMargin).intersected(bounds);
@@ -106,6 +128,42 @@ void TutorialSpotlightTracker::refresh()
     _target = target;
     _hole = hole;
     emit targetChanged();
+}
+
+QRectF TutorialSpotlightTracker::_inLayer(const QQuickItem* item) const
+{
+    return item->mapRectToItem(_layer, QRectF(0, 0, item->width(), item->height()));
+}
+
+void TutorialSpotlightTracker::_refreshKeepClear()
+{
+    std::vector<QRectF> rects;
+    if (!_active || !_layer) {
+        _markers.clear();
+    } else {
+        _markers.resize(static_cast<std::size_t>(_keepClearControls.size()));
+        for (qsizetype i = 0; i < _keepClearControls.size(); ++i) {
+            const std::optional<PanelControl> control =
+                panelControlAt(_keepClearControls[i].toInt());
+            if (!control) {
+                continue;
+            }
+            // Markers come and go with the zoom; only a shown one is on screen.
+            QPointer<QQuickItem>& marker = _markers[static_cast<std::size_t>(i)];
+            const QString name = focusMarkerKey(*control);
+            if (!marker || !marker->isVisible() || marker->objectName() != name) {
+                marker = findShown(_searchRoot, name);
+            }
+            if (marker) {
+                rects.push_back(_inLayer(marker));
+            }
+        }
+    }
+    if (rects == _keepClear) {
+        return;
+    }
+    _keepClear = std::move(rects);
+    emit keepClearChanged();
 }
 
 } // namespace vesk

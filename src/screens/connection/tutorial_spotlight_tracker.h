@@ -1,7 +1,9 @@
 #pragma once
 // Follows the view a tutorial lesson spotlights: finds the shown item with the anchor's
 // objectName and, on every frame while active, maps its rectangle into the spotlight layer,
-// so the hole keeps up with scrolling, the stage move, resizes and the clock menu.
+// so the hole keeps up with scrolling, the stage move, resizes and the clock menu. It follows
+// the markers of the controls the lesson highlights on the 3D module in the same way, for the
+// card to keep clear of.
 
 #include <QMetaObject>
 #include <QObject>
@@ -9,7 +11,10 @@
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 class QQuickWindow;
 
@@ -29,6 +34,11 @@ class TutorialSpotlightTracker : public QObject {
     Q_PROPERTY(QRectF target READ target NOTIFY targetChanged)
     // The target grown by `holeMargin` on every side, within the layer.
     Q_PROPERTY(QRectF hole READ hole NOTIFY targetChanged)
+    // PanelControl values; their markers that are shown give `keepClear`.
+    Q_PROPERTY(QVariantList keepClearControls READ keepClearControls WRITE setKeepClearControls
+                   NOTIFY keepClearControlsChanged)
+    // The shown markers' rectangles in the layer.
+    Q_PROPERTY(QVariantList keepClear READ keepClear NOTIFY keepClearChanged)
 
 public:
     static constexpr qreal holeMargin = 3;
@@ -46,6 +56,9 @@ public:
     QQuickItem* anchorItem() const { return _item; }
     QRectF target() const { return _target; }
     QRectF hole() const { return _hole; }
+    QVariantList keepClearControls() const { return _keepClearControls; }
+    void setKeepClearControls(const QVariantList& controls);
+    QVariantList keepClear() const;
 
     // Recomputes at once; emits only on change.
     Q_INVOKABLE void refresh();
@@ -59,9 +72,13 @@ signals:
     void anchorNameChanged();
     void activeChanged();
     void targetChanged();
+    void keepClearControlsChanged();
+    void keepClearChanged();
 
 private:
     void _watchFrames();
+    void _refreshKeepClear();
+    QRectF _inLayer(const QQuickItem* item) const;
 
     QPointer<QQuickItem> _layer;
     QPointer<QQuickItem> _searchRoot;
@@ -70,6 +87,10 @@ private:
     QPointer<QQuickItem> _item;
     QRectF _target;
     QRectF _hole;
+    QVariantList _keepClearControls;
+    std::vector<QRectF> _keepClear;
+    // The marker found for each of `_keepClearControls`, kept while it is shown.
+    std::vector<QPointer<QQuickItem>> _markers;
     QPointer<QQuickWindow> _window;
     QMetaObject::Connection _frames;
     QMetaObject::Connection _layerWindow;

@@ -2,7 +2,8 @@ import QtQuick
 import Vesk
 
 // One slot of a CV badge: the event's label with an arrow pointing away from the jack, the
-// arrow leading on the jack's right and trailing on its left.
+// arrow leading on the jack's right and trailing on its left, on a chip of the surface colour
+// so that it reads over the model.
 Item {
     id: cvRow
 
@@ -22,31 +23,38 @@ Item {
         NumberAnimation { duration: ReducedMotion.reduced ? 0 : 100 }
     }
 
-    Row {
-        anchors.verticalCenter: parent.verticalCenter
-        x: cvRow.slotData.left ? cvRow.width - width : 0
-        layoutDirection: cvRow.slotData.left ? Qt.RightToLeft : Qt.LeftToRight
-        spacing: 2
+    BadgeChip {
+        x: cvRow.slotData.chipX ?? 0
+        width: cvRow.slotData.chipWidth ?? 0
+        height: parent.height
 
-        MaterialIcon {
+        Row {
             anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            name: cvRow.slotData.left ? "arrow_back" : "arrow_forward"
-            color: "#276150"
-            Accessible.ignored: true
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, cvRow.width - 22)
-            text: cvRow.slotData.label ?? ""
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "#276150"
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            Accessible.ignored: true
+            x: 4
+            width: parent.width - 8
+            layoutDirection: cvRow.slotData.left ? Qt.RightToLeft : Qt.LeftToRight
+            spacing: 2
+
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                name: cvRow.slotData.left ? "arrow_back" : "arrow_forward"
+                color: "#276150"
+                Accessible.ignored: true
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - 22)
+                text: cvRow.slotData.label ?? ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: "#276150"
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                Accessible.ignored: true
+            }
         }
     }
 }

@@ -1,10 +1,16 @@
 #include "screens/model/midi_activity_state.h"
 
+#include "ui/theme.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 #include <QMetaMethod>
 #include <QQuickWindow>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace vesk {
 
@@ -184,6 +190,60 @@ std::array<std::optional<CvBadge>, 8> cvBadges(std::uint32_t cvActivity, const C
         badges[static_cast<std::size_t>(jack)] = cvBadge(jack, rect, cvActivity, size);
     }
     return badges;
+}
+
+void separateCvBadges(std::array<std::optional<CvBadge>, 8>& badges,
+                      const std::array<std::optional<MidiPortBadge>, 4>& ports,
+                      const LabelWidth& labelWidth, qreal height)
+{
+    std::vector<QRectF> placed;
+    for (const std::optional<MidiPortBadge>& port : ports) {
+        if (port && (port->inputActive || port->outputActive)) {
+            placed.push_back(port->rect);
+        }
+    }
+    std::array<std::size_t, 8> order;
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&badges](std::size_t a, std::size_t b) {
+        const qreal topA = badges[a] ? badges[a]->rect.top() : 0;
+        const qreal topB = badges[b] ? badges[b]->rect.top() : 0;
+        return topA < topB;
+    });
+    for (const std::size_t i : order) {
+        std::optional<CvBadge>& badge = badges[i];
+        if (!badge || badge->label.isEmpty()) {
+            continue;
+        }
+        const qreal content =
+            2 * cvChipPadding + cvArrowWidth + cvArrowSpacing + std::ceil(labelWidth(badge->label));
+        const qreal width = std::min(content, badge->rect.width());
+        badge->chip = QRectF(badge->left ? badge->rect.right() - width : badge->rect.left(),
+                             badge->rect.top(), width, badge->rect.height());
+        // Each move lands below a chip that lies lower than the one before, so this ends.
+        for (auto hit = placed.begin(); hit != placed.end();) {
+            if (!hit->adjusted(0, -badgeGap, 0, badgeGap).intersects(badge->chip)) {
+                ++hit;
+                continue;
+            }
+            const qreal down = hit->bottom() + badgeGap - badge->chip.top();
+            badge->chip.translate(0, down);
+            badge->rect.translate(0, down);
+            hit = placed.begin();
+        }
+        if (badge->chip.bottom() > height) {
+            badge.reset();
+            continue;
+        }
+        placed.push_back(badge->chip);
+    }
+}
+
+qreal cvLabelWidth(const QString& label)
+{
+    QFont font(Theme::instance()->fontFamily());
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    return QFontMetricsF(font).horizontalAdvance(label);
 }
 
 QString midiArrowName(const QString& port, bool input)
@@ -401,6 +461,8 @@ void MidiActivityState::rebuildPorts()
     if (badges != _portBadges) {
         _portBadges = badges;
         emit portBadgesChanged();
+        // The labels give way to the arrows.
+        rebuildCv();
     }
 }
 
@@ -413,6 +475,7 @@ void MidiActivityState::rebuildCv()
     std::array<std::optional<CvBadge>, 8> badges;
     if (_projection) {
         badges = cvBadges(activity, rectsOf(*_projection), _projection->size());
+        separateCvBadges(badges, _portBadges, cvLabelWidth, _projection->size().height());
     }
     if (badges != _cvBadges) {
         _cvBadges = badges;
@@ -458,6 +521,9 @@ QVariantList MidiActivityState::cvBadgeList() const
         map.insert(QStringLiteral("present"), true);
         map.insert(QStringLiteral("left"), badge->left);
         map.insert(QStringLiteral("label"), badge->label);
+        // The chip within the badge.
+        map.insert(QStringLiteral("chipX"), badge->chip.x() - badge->rect.x());
+        map.insert(QStringLiteral("chipWidth"), badge->chip.width());
         map.insert(QStringLiteral("key"),
                    badge->label.isEmpty() ? QString() : cvBadgeKey(badge->jack, badge->label));
         map.insert(QStringLiteral("name"),

@@ -1,7 +1,7 @@
 #pragma once
 // Live MIDI and CV activity beside the jacks of the 3D model: where the port arrows and the CV
-// event labels go, and the state that polls the module's activity only while the badges can be
-// seen.
+// event labels go, on chips that never overlap, and the state that polls the module's activity
+// only while the badges can be seen.
 
 #include "core/models/cv_assignment.h"
 #include "platform/window/window_visibility.h"
@@ -63,10 +63,22 @@ struct CvBadge {
     bool left = false;
     // Empty when the output is idle or reports no known event.
     QString label;
+    // What is drawn of a labelled badge, within `rect`: its label and arrow on the surface
+    // colour, on the jack's side of `rect`. Empty without a label.
+    QRectF chip;
     bool operator==(const CvBadge&) const = default;
 };
 
 using ControlRects = std::function<std::optional<QRectF>(PanelControl)>;
+// The drawn width of a CV badge's label.
+using LabelWidth = std::function<qreal(const QString&)>;
+
+// Around the label and its arrow.
+inline constexpr qreal cvChipPadding = 4;
+inline constexpr qreal cvArrowWidth = 20;
+inline constexpr qreal cvArrowSpacing = 2;
+// Between two chips that would otherwise touch.
+inline constexpr qreal badgeGap = 2;
 
 // The badge of one port entry beside rectangle `jack` (none: no badge), in a view of `size`.
 std::optional<MidiPortBadge> midiPortBadge(const MidiPortEntry& entry, std::optional<QRectF> jack,
@@ -85,6 +97,15 @@ std::optional<CvBadge> cvBadge(int jack, std::optional<QRectF> rect, std::uint32
                                QSizeF size);
 std::array<std::optional<CvBadge>, 8> cvBadges(std::uint32_t cvActivity, const ControlRects& rects,
                                                QSizeF size);
+// Gives each labelled badge its chip, as wide as its arrow and label need (within its
+// rectangle), and moves it down past every chip it would overlap: the port arrows keep their
+// places by their jacks, the labels give way to them and to each other from the top down. A
+// badge pushed past the bottom of a view `height` high is dropped.
+void separateCvBadges(std::array<std::optional<CvBadge>, 8>& badges,
+                      const std::array<std::optional<MidiPortBadge>, 4>& ports,
+                      const LabelWidth& labelWidth, qreal height);
+// The label's width in the badges' font.
+qreal cvLabelWidth(const QString& label);
 
 // Spoken names and keys.
 QString midiArrowName(const QString& port, bool input);

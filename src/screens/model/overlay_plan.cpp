@@ -38,6 +38,11 @@ QRectF boundsOf(std::initializer_list<QPointF> points)
 
 } // namespace
 
+QString focusMarkerKey(PanelControl control)
+{
+    return controlKey("model-marker-", control);
+}
+
 bool demoShowsLight(ModelTutorialDemo demo)
 {
     return demo != ModelTutorialDemo::funcStart && demo != ModelTutorialDemo::funcStop &&
@@ -132,7 +137,7 @@ std::vector<OverlayItem> overlayPlan(const PanelProjection* projection, const Ov
             }
             OverlayItem marker;
             marker.kind = OverlayKind::FocusMarker;
-            marker.key = controlKey("model-marker-", control);
+            marker.key = focusMarkerKey(control);
             marker.rect = *rect;
             marker.control = control;
             items.push_back(marker);

@@ -33,6 +33,9 @@ enum class ArrowDirection { left, right, up, down };
 
 inline constexpr double calloutArrowSize = 24;
 
+// The key (and objectName) of the marker on a highlighted control: "model-marker-port1".
+QString focusMarkerKey(PanelControl control);
+
 // The instruction beside a control rectangle. `bubble` is the slot the text bubble sits in:
 // its x and width bound the bubble (left of R it hugs the slot's right edge, right of R its
 // left edge, above and below it is centred), its y is the line the bubble's vertical centre

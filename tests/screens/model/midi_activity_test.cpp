@@ -279,6 +279,110 @@ TEST(CvBadges, LabelOnlyTheActiveJacks)
     EXPECT_FALSE(badges[5]);
 }
 
+struct CvInput {
+    QRectF rect;
+    bool left;
+    const char* label;
+};
+
+struct SeparateCase {
+    const char* name;
+    // The TRS input arrow's badge at MIDI In, and whether data flows in.
+    std::optional<QRectF> port;
+    bool portActive;
+    std::vector<CvInput> cv; // jacks 0, 1, ...
+    qreal height;
+    std::vector<std::optional<QRectF>> chips; // none: dropped
+};
+
+const SeparateCase separateCases[] = {
+    {"a label clear of the rest keeps its place, its chip on the jack's side",
+     std::nullopt,
+     false,
+     {{{30, 96, 88, 28}, true, "Note"}, {{130, 196, 88, 28}, false, "Gate"}},
+     300,
+     {QRectF(48, 96, 70, 28), QRectF(130, 196, 70, 28)}},
+    {"a long label is held to its rectangle",
+     std::nullopt,
+     false,
+     {{{30, 96, 88, 28}, true, "Velocity"}},
+     300,
+     {QRectF(30, 96, 88, 28)}},
+    {"an idle label has no chip",
+     std::nullopt,
+     false,
+     {{{30, 96, 88, 28}, true, ""}},
+     300,
+     {QRectF()}},
+    {"a label over a flowing port's arrow moves below it",
+     QRectF(35, 90, 32, 28),
+     true,
+     {{{30, 96, 88, 28}, true, "Note"}},
+     300,
+     {QRectF(48, 120, 70, 28)}},
+    {"an idle port's badge draws nothing and pushes nothing",
+     QRectF(35, 90, 32, 28),
+     false,
+     {{{30, 96, 88, 28}, true, "Note"}},
+     300,
+     {QRectF(48, 96, 70, 28)}},
+    {"a short label beside the arrow stays",
+     QRectF(35, 90, 32, 28),
+     true,
+     {{{30, 96, 88, 28}, true, "CC"}},
+     300,
+     {QRectF(68, 96, 50, 28)}},
+    {"a moved label pushes the next one on",
+     QRectF(35, 90, 32, 28),
+     true,
+     {{{30, 96, 88, 28}, true, "Note"}, {{30, 125, 88, 28}, true, "Gate"}},
+     300,
+     {QRectF(48, 120, 70, 28), QRectF(48, 150, 70, 28)}},
+    {"the higher label keeps its place, whatever its jack",
+     std::nullopt,
+     false,
+     {{{30, 110, 88, 28}, true, "Note"}, {{30, 96, 88, 28}, true, "Gate"}},
+     300,
+     {QRectF(48, 126, 70, 28), QRectF(48, 96, 70, 28)}},
+    {"a label pushed past the bottom is dropped",
+     QRectF(35, 90, 32, 28),
+     true,
+     {{{30, 96, 88, 28}, true, "Note"}, {{30, 125, 88, 28}, true, "Gate"}},
+     170,
+     {QRectF(48, 120, 70, 28), std::nullopt}},
+};
+
+TEST(CvBadges, ChipsHugTheirLabelsAndGiveWayDownwards)
+{
+    // Ten pixels a letter: "Note" takes 4 + 20 + 2 + 40 + 4 = 70.
+    const LabelWidth tenPerLetter = [](const QString& label) { return 10.0 * label.size(); };
+    for (const SeparateCase& c : separateCases) {
+        SCOPED_TRACE(c.name);
+        std::array<std::optional<MidiPortBadge>, 4> ports;
+        if (c.port) {
+            ports[2] = MidiPortBadge{
+                QStringLiteral("trs"), QStringLiteral("port"), *c.port, true, c.portActive, false};
+        }
+        std::array<std::optional<CvBadge>, 8> badges;
+        for (std::size_t i = 0; i < c.cv.size(); ++i) {
+            badges[i] = CvBadge{int(i), c.cv[i].rect, c.cv[i].left,
+                                QString::fromLatin1(c.cv[i].label), QRectF()};
+        }
+        separateCvBadges(badges, ports, tenPerLetter, c.height);
+        for (std::size_t i = 0; i < c.cv.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(badges[i].has_value(), c.chips[i].has_value());
+            if (!badges[i]) {
+                continue;
+            }
+            EXPECT_EQ(badges[i]->chip, *c.chips[i]);
+            // The badge moves with its chip.
+            EXPECT_EQ(badges[i]->rect.top(),
+                      c.chips[i]->isNull() ? c.cv[i].rect.top() : c.chips[i]->top());
+        }
+    }
+}
+
 // Polling follows what is on screen: a window shown, a projection present, the page uncovered.
 class MidiActivityPollingTest : public ::testing::Test {
 protected:

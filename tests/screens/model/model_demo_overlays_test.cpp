@@ -110,6 +110,19 @@ protected:
         return area->mapRectToScene(rect);
     }
     QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); }
+    // The drawn chips of the activity badges under `at`, in window pixels.
+    void collectShownChips(QQuickItem* at, std::vector<QRectF>& chips)
+    {
+        if (!at->isVisible()) {
+            return;
+        }
+        if (at->objectName() == QStringLiteral("badgeChip")) {
+            chips.push_back(sceneRect(at));
+        }
+        for (QQuickItem* child : at->childItems()) {
+            collectShownChips(child, chips);
+        }
+    }
     void nextFrame()
     {
         QSignalSpy swapped(&fixture.window(), &QQuickWindow::frameSwapped);
@@ -349,12 +362,28 @@ TEST_F(ModelDemoOverlaysTest, ActivityBadgesSitBesideTheirJacksAndPollWhileThePa
     }
 
     // In the default window's narrower stage the port badges still stay clear of the CV
-    // column. (The CV jacks keep under 72 pixels on their right there, so the placement rule
-    // sends their badges left, over the MIDI column: see the screenshot.)
+    // column. The CV jacks keep under 72 pixels on their right there, so their labels go left,
+    // over the MIDI column: each on its chip, none over another, every one still shown.
     root->setProperty("stageWidth", defaultStage.width());
     settle();
     fixture.saveShot(QStringLiteral("model-activity-overview-default"));
     checkPorts();
+    std::vector<QRectF> chips;
+    QQuickItem* shownBadges = fixture.findInWindow(QStringLiteral("model-midi-activity"));
+    ASSERT_NE(shownBadges, nullptr);
+    collectShownChips(shownBadges, chips);
+    EXPECT_EQ(chips.size(), 8u + 4u) << "eight labels and four port badges";
+    for (std::size_t a = 0; a < chips.size(); ++a) {
+        for (std::size_t b = a + 1; b < chips.size(); ++b) {
+            EXPECT_FALSE(chips[a].intersects(chips[b])) << a << " over " << b;
+        }
+    }
+    for (int jack = 0; jack < 8; ++jack) {
+        QQuickItem* label = fixture.findInWindow(
+            QStringLiteral("cv-activity-%1-%2").arg(jack + 1).arg(QLatin1String(labels[jack])));
+        ASSERT_NE(label, nullptr) << jack + 1;
+        EXPECT_TRUE(label->isVisible()) << jack + 1;
+    }
     root->setProperty("stageWidth", roomyStage.width());
     settle();
 

@@ -379,4 +379,55 @@ Item {
     EXPECT_TRUE(tracker->target().isNull()) << "only shown items count";
 }
 
+TEST(TutorialSpotlightTracker, FollowsTheShownMarkersOfItsControls)
+{
+    QmlFixture f(QSize(400, 300));
+    f.load(QStringLiteral(R"(import QtQuick
+import Vesk
+Item {
+    id: root
+    Item {
+        x: 10; y: 20
+        Rectangle { objectName: "model-marker-port1"; x: 5; y: 50; width: 30; height: 30 }
+        Rectangle { objectName: "model-marker-port2"; visible: false; y: 90; width: 30; height: 30 }
+    }
+    Item {
+        id: layer
+        anchors.fill: parent
+        TutorialSpotlightTracker {
+            objectName: "tracker"
+            layer: layer
+            searchRoot: root
+            active: true
+        }
+    }
+}
+)"));
+    auto* tracker = f.root()->findChild<TutorialSpotlightTracker*>(QStringLiteral("tracker"));
+    ASSERT_NE(tracker, nullptr);
+    const auto rects = [tracker] {
+        std::vector<QRectF> out;
+        for (const QVariant& rect : tracker->keepClear()) {
+            out.push_back(rect.toRectF());
+        }
+        return out;
+    };
+    tracker->setKeepClearControls(
+        {static_cast<int>(PanelControl::port1), static_cast<int>(PanelControl::port2)});
+    f.render();
+    EXPECT_EQ(rects(), std::vector<QRectF>{QRectF(15, 70, 30, 30)}) << "only shown markers";
+
+    // A marker that appears (the camera zoomed in) is found on the next frame; one that moves
+    // is followed.
+    QSignalSpy changed(tracker, &TutorialSpotlightTracker::keepClearChanged);
+    f.find(QStringLiteral("model-marker-port2"))->setVisible(true);
+    f.find(QStringLiteral("model-marker-port1"))->setY(40);
+    f.render();
+    EXPECT_EQ(rects(), (std::vector<QRectF>{QRectF(15, 60, 30, 30), QRectF(10, 110, 30, 30)}));
+    EXPECT_EQ(changed.count(), 1);
+
+    tracker->setActive(false);
+    EXPECT_TRUE(rects().empty());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The control tutorial through the real application root, drawn into the gallery at the design
-// size and at the smallest scale: the two dialogs and the spotlights on each kind of anchor.
+// size and at the smallest scale: the two dialogs and the spotlights on each kind of anchor,
+// with their cards readable beside what they point at.
 
 #include "app/root_fixture.h"
 
@@ -32,6 +33,29 @@ protected:
     {
         return item(QStringLiteral("control-tutorial-spotlight"))->property("hole").toRectF();
     }
+    QRectF sceneRect(const QQuickItem* at) const
+    {
+        return at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    }
+    // The card's actions stand on one line, and the card leaves the jacks the lesson marks on the
+    // module in sight.
+    void expectReadableCard()
+    {
+        QQuickItem* card = item(QStringLiteral("control-tutorial-popup"));
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->isVisible());
+        EXPECT_TRUE(item(QStringLiteral("guidePromptActions"))->property("fitsOneLine").toBool());
+        const QRectF drawn = sceneRect(card);
+        EXPECT_TRUE(QRectF(0, 0, window().width(), window().height()).contains(drawn));
+        for (const QVariant& control : page().lessonControlList()) {
+            const auto marked = panelControlAt(control.toInt());
+            ASSERT_TRUE(marked);
+            QQuickItem* marker = item(QLatin1String("model-marker-") + panelControlName(*marked));
+            if (marker && marker->isVisible()) {
+                EXPECT_FALSE(drawn.intersects(sceneRect(marker))) << panelControlName(*marked);
+            }
+        }
+    }
 };
 
 TEST_F(ControlTutorialGallery, LessonsAtTheDesignSizeAndTheSmallestScale)
@@ -59,6 +83,7 @@ TEST_F(ControlTutorialGallery, LessonsAtTheDesignSizeAndTheSmallestScale)
         lesson(L::usbHost);
         EXPECT_FALSE(hole().isEmpty());
         shot(QStringLiteral("tutorial-demo") + suffix);
+        expectReadableCard();
 
         lesson(L::sync);
         page().clockMenu()->openMenu();
@@ -67,14 +92,26 @@ TEST_F(ControlTutorialGallery, LessonsAtTheDesignSizeAndTheSmallestScale)
         settle(50);
         ASSERT_EQ(page().tutorialAnchor(), TutorialAnchor::syncMenu);
         shot(QStringLiteral("tutorial-sync-menu") + suffix);
+        expectReadableCard();
 
         lesson(L::presets);
         ASSERT_EQ(page().tutorialAnchor(), TutorialAnchor::presetsButton);
         shot(QStringLiteral("tutorial-presets") + suffix);
+        expectReadableCard();
 
         lesson(L::save);
         ASSERT_EQ(page().tutorialAnchor(), TutorialAnchor::save);
         shot(QStringLiteral("tutorial-save") + suffix);
+        expectReadableCard();
+
+        for (const auto& [which, shotName] :
+             {std::pair{L::cvOverview, "tutorial-cv-overview"},
+              std::pair{L::cvManual, "tutorial-cv-manual"}, std::pair{L::apps, "tutorial-apps"}}) {
+            lesson(which);
+            ASSERT_EQ(page().tutorialAnchor(), TutorialAnchor::settings);
+            shot(QLatin1String(shotName) + suffix);
+            expectReadableCard();
+        }
         page().goToLesson(std::nullopt);
         settle();
     }
