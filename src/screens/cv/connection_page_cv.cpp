@@ -94,6 +94,10 @@ void ConnectionPageState::_updateCvPanelLink()
     }
     _cvPanelGeneration = generation;
     _cvPanelLink = connected ? new CvPanelLink(_cvPanelOperations(), this) : nullptr;
+    if (_cvPanelLink) {
+        connect(_viewModel, &ConnectionViewModel::cvAssignmentsChanged, _cvPanelLink,
+                &CvPanelLink::assignmentsChanged);
+    }
     if (!connected) {
         _selectedCvOutput.reset();
         if (_cvCalibration) {
