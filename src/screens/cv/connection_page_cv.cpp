@@ -57,6 +57,7 @@ CvPanelOperations ConnectionPageState::_cvPanelOperations()
     };
     ops.requestOverview = [page] {
         if (page) {
+            ++page->_cvOverviewRequest;
             emit page->cvOverviewRequested();
         }
     };
@@ -136,6 +137,15 @@ QVariantList ConnectionPageState::cvLearnOutputs() const
     CvLearnGuide* guide = activeCvLearnGuide();
     if (!guide || guide->phase() == CvLearnPhase::confirm) {
         return {};
+    }
+    return guide->outputList();
+}
+
+QVariant ConnectionPageState::cvLearnTargets() const
+{
+    CvLearnGuide* guide = activeCvLearnGuide();
+    if (!guide || guide->phase() == CvLearnPhase::confirm) {
+        return QVariant::fromValue(nullptr);
     }
     return guide->outputList();
 }
