@@ -329,6 +329,9 @@ signals:
     void messageChanged();
     void updateChanged();
     void foregroundChanged();
+    // The module's CV assignments may differ from any list read before: a preset was applied,
+    // the module's state was read again, or a CV write ended (also one that failed part-way).
+    void cvAssignmentsChanged();
 
 private:
     struct ReconnectAction {
@@ -466,6 +469,8 @@ private:
     // --- CV outputs ---
 
     CvLearnSettings _learnSettings() const;
+    // Awaits a CV write and then tells that the module's assignments changed, however it ended.
+    template <typename T> QCoro::Task<T> _announceCvWrite(QCoro::Task<T> write);
 
     // --- Data ---
 

@@ -40,6 +40,8 @@ QCoro::Task<void> ConnectionViewModel::_refreshBody()
     const std::shared_ptr<ActiveConnection> connection = _requireConnection();
     DeviceSnapshot reloaded = co_await connection->repository()->reloadSnapshot();
     connection->setSnapshot(std::move(reloaded));
+    // The assignments are not part of the snapshot: their readers read them again.
+    emit cvAssignmentsChanged();
 }
 
 QCoro::Task<void> ConnectionViewModel::refresh()

@@ -27,6 +27,25 @@ bool ConnectionViewModel::voltageRangeSupported() const
     return current && current->voltageRangeSupported == true;
 }
 
+template <typename T> QCoro::Task<T> ConnectionViewModel::_announceCvWrite(QCoro::Task<T> write)
+{
+    QPointer<ConnectionViewModel> guard(this);
+    const auto announce = [&guard] {
+        if (guard) {
+            emit guard->cvAssignmentsChanged();
+        }
+    };
+    try {
+        T written = co_await std::move(write);
+        announce();
+        co_return written;
+    } catch (...) {
+        // Even a failed write may have landed part-way.
+        announce();
+        throw;
+    }
+}
+
 QCoro::Task<std::optional<std::vector<CvAssignment>>> ConnectionViewModel::getCvAssignments()
 {
     std::shared_ptr<DeviceSession> session = _requireSession();
@@ -44,15 +63,15 @@ ConnectionViewModel::setCvAssignment(int64_t output, CvAssignment assignment,
         (next && !usesOneEnabledInput(*next, enabled))) {
         throw StateError(QStringLiteral("Choose one enabled MIDI input."));
     }
-    std::vector<CvAssignment> written =
-        co_await session->writeCvAssignment(output, std::move(assignment), std::move(next));
+    std::vector<CvAssignment> written = co_await _announceCvWrite(
+        session->writeCvAssignment(output, std::move(assignment), std::move(next)));
     co_return std::vector<CvAssignment>(std::move(written));
 }
 
 QCoro::Task<std::vector<CvAssignment>> ConnectionViewModel::clearCvAssignments()
 {
     std::shared_ptr<DeviceSession> session = _requireSession();
-    std::vector<CvAssignment> cleared = co_await session->clearCvAssignments();
+    std::vector<CvAssignment> cleared = co_await _announceCvWrite(session->clearCvAssignments());
     co_return std::vector<CvAssignment>(std::move(cleared));
 }
 
@@ -120,7 +139,8 @@ ConnectionViewModel::applyLearnedCvGroup(int64_t output, std::vector<CvAssignmen
             throw StateError(QStringLiteral("Choose one enabled MIDI input."));
         }
     }
-    CvPlacementResult placed = co_await session->assignCvOutputs(output, std::move(assignments));
+    CvPlacementResult placed =
+        co_await _announceCvWrite(session->assignCvOutputs(output, std::move(assignments)));
     co_return CvPlacementResult(std::move(placed));
 }
 

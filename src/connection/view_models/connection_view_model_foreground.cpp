@@ -78,6 +78,7 @@ QCoro::Task<bool> ConnectionViewModel::_reloadOnResume(std::shared_ptr<ActiveCon
     const bool kept = reloaded && connection->current();
     if (kept) {
         connection->setSnapshot(std::move(*reloaded));
+        emit cvAssignmentsChanged();
     } else if (failure && connection->current() && !_endForRequiredUpdate(failure)) {
         _endConnection(true);
     }

@@ -78,11 +78,16 @@ QCoro::Task<void> ConnectionViewModel::_presetRefused(std::shared_ptr<ActiveConn
 
 QCoro::Task<bool> ConnectionViewModel::applyPreset(DevicePreset preset)
 {
+    QPointer<ConnectionViewModel> guard(this);
     auto applied = std::make_shared<bool>(false);
     GuardedOperation operation = [this, preset, applied] {
         return _applyPresetBody(preset, applied);
     };
     co_await runGuarded(std::move(operation));
+    // Applied, refused part-way or failed: the CV outputs may hold some of the preset.
+    if (guard && connected()) {
+        emit cvAssignmentsChanged();
+    }
     co_return bool(*applied);
 }
 

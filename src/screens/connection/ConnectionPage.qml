@@ -276,6 +276,34 @@ Item {
                     value: connectionState.lessonControls
                     when: modelViewSlot.view !== null
                 }
+                // The CV panel's inputs: the open output, the running learn's jacks, and its
+                // requests for every jack in sight.
+                Binding {
+                    target: modelViewSlot.view
+                    property: "selectedOutput"
+                    value: connectionState.selectedCvOutput
+                    when: modelViewSlot.view !== null
+                }
+                Binding {
+                    target: modelViewSlot.view
+                    property: "learnOutputs"
+                    value: connectionState.cvLearnTargets
+                    when: modelViewSlot.view !== null
+                }
+                Binding {
+                    target: modelViewSlot.view
+                    property: "overviewRequest"
+                    value: connectionState.cvOverviewRequest
+                    when: modelViewSlot.view !== null
+                }
+                Connections {
+                    target: connectionState
+                    function onFocusCvJack(output: int) {
+                        const view = modelViewSlot.view as DeviceModelView;
+                        if (view !== null)
+                            view.focusOutput(output);
+                    }
+                }
                 Connections {
                     target: modelViewSlot.view
                     ignoreUnknownSignals: true

@@ -81,8 +81,12 @@ class ConnectionPageState : public QObject {
     Q_PROPERTY(
         vesk::CvLearnGuide* activeCvLearnGuide READ activeCvLearnGuide NOTIFY cvLearnGuideChanged)
     Q_PROPERTY(bool cvLearnWriting READ cvLearnWriting NOTIFY cvLearnGuideChanged)
-    // The 3D view's learn markers: none in the confirm phase.
+    // The outputs of the running learn: none in the confirm phase.
     Q_PROPERTY(QVariantList cvLearnOutputs READ cvLearnOutputs NOTIFY cvLearnGuideChanged)
+    // The same for the 3D view, which tells "no learn" (null) from "any jack" (an empty list).
+    Q_PROPERTY(QVariant cvLearnTargets READ cvLearnTargets NOTIFY cvLearnGuideChanged)
+    // Moves each time the CV panel asks the 3D view for its overview.
+    Q_PROPERTY(int cvOverviewRequest READ cvOverviewRequest NOTIFY cvOverviewRequested)
     Q_PROPERTY(
         vesk::CvCalibrationPageState* cvCalibration READ cvCalibration NOTIFY calibrationChanged)
     // The calibration page covers this page; the activity badges stop polling meanwhile.
@@ -227,6 +231,8 @@ public:
     CvLearnGuide* activeCvLearnGuide() const;
     bool cvLearnWriting() const;
     QVariantList cvLearnOutputs() const;
+    QVariant cvLearnTargets() const;
+    int cvOverviewRequest() const { return _cvOverviewRequest; }
     CvCalibrationPageState* cvCalibration() const { return _cvCalibration; }
     bool calibrationOpen() const { return _cvCalibration != nullptr; }
     // A selection from outside the panel (a CV jack on the model, a settings link).
@@ -377,7 +383,7 @@ signals:
     void cvSelectionChanged();
     void cvLearnGuideChanged();
     void calibrationChanged();
-    // Asks the 3D view to highlight a CV port, and to turn back to its overview.
+    // Asks the 3D view to frame the jack of a CV output, and to turn back to its overview.
     void focusCvJack(int output);
     void cvOverviewRequested();
 
@@ -538,6 +544,7 @@ private:
     QPointer<CvLearnGuide> _cvLearnGuide;
     int64_t _cvLearnGeneration = -1;
     std::function<std::optional<int64_t>()> _zoomedOutput;
+    int _cvOverviewRequest = 0;
     QPointer<CvCalibrationPageState> _cvCalibration;
 
     // Management panel.

@@ -57,6 +57,7 @@ CvPanelOperations ConnectionPageState::_cvPanelOperations()
     };
     ops.requestOverview = [page] {
         if (page) {
+            ++page->_cvOverviewRequest;
             emit page->cvOverviewRequested();
         }
     };
@@ -94,6 +95,10 @@ void ConnectionPageState::_updateCvPanelLink()
     }
     _cvPanelGeneration = generation;
     _cvPanelLink = connected ? new CvPanelLink(_cvPanelOperations(), this) : nullptr;
+    if (_cvPanelLink) {
+        connect(_viewModel, &ConnectionViewModel::cvAssignmentsChanged, _cvPanelLink,
+                &CvPanelLink::assignmentsChanged);
+    }
     if (!connected) {
         _selectedCvOutput.reset();
         if (_cvCalibration) {
@@ -132,6 +137,15 @@ QVariantList ConnectionPageState::cvLearnOutputs() const
     CvLearnGuide* guide = activeCvLearnGuide();
     if (!guide || guide->phase() == CvLearnPhase::confirm) {
         return {};
+    }
+    return guide->outputList();
+}
+
+QVariant ConnectionPageState::cvLearnTargets() const
+{
+    CvLearnGuide* guide = activeCvLearnGuide();
+    if (!guide || guide->phase() == CvLearnPhase::confirm) {
+        return QVariant::fromValue(nullptr);
     }
     return guide->outputList();
 }

@@ -4,6 +4,7 @@
 #include "platform/async/detached.h"
 #include "platform/motion/reduced_motion.h"
 #include "platform/services/platform_services.h"
+#include "platform/vesk_error.h"
 #include "ui/guide_preference.h"
 
 #include <QQmlEngine>
@@ -144,7 +145,14 @@ void CvAssignmentsPanelState::setLink(CvPanelLink* link)
     if (_link == link) {
         return;
     }
+    if (_link) {
+        disconnect(_link, nullptr, this, nullptr);
+    }
     _link = link;
+    if (_link) {
+        connect(_link, &CvPanelLink::assignmentsChanged, this,
+                &CvAssignmentsPanelState::_assignmentsChanged);
+    }
     _hidePreference = link ? link->operations().hideGuide : nullptr;
     if (!_hidePreference) {
         _hidePreference =
@@ -252,18 +260,19 @@ QString CvAssignmentsPanelState::learnText() const
 
 bool CvAssignmentsPanelState::learnEnabled() const
 {
-    return loaded() && !busy() && _phase != CvLearnPhase::loading &&
+    // A running learn can always be stopped; a new one waits for the current list.
+    return loaded() && !busy() && (_phase || !_stale) && _phase != CvLearnPhase::loading &&
            _phase != CvLearnPhase::applying;
 }
 
 bool CvAssignmentsPanelState::helpEnabled() const
 {
-    return loaded() && !_phase && !busy();
+    return loaded() && !_phase && !busy() && !_stale;
 }
 
 bool CvAssignmentsPanelState::clearAllEnabled() const
 {
-    if (!loaded() || busy() || _phase) {
+    if (!loaded() || busy() || _phase || _stale) {
         return false;
     }
     return std::any_of(_rows->begin(), _rows->end(),
@@ -272,7 +281,7 @@ bool CvAssignmentsPanelState::clearAllEnabled() const
 
 bool CvAssignmentsPanelState::rowsTappable() const
 {
-    return !busy() && (!_phase || _phase == CvLearnPhase::pick);
+    return !busy() && !_stale && (!_phase || _phase == CvLearnPhase::pick);
 }
 
 QString CvAssignmentsPanelState::editorKey() const
@@ -368,20 +377,48 @@ QCoro::Task<void> CvAssignmentsPanelState::_load(QPointer<CvAssignmentsPanelStat
     } else if (list->size() == cvOutputCount) {
         // A write that finished meanwhile already holds the newer list.
         if (self->_busy == 0 || !self->_rows) {
-            self->_rows = std::move(list);
+            self->_adopt(std::move(*list));
         }
     } else {
         self->_loadError = QStringLiteral("Invalid value");
+    }
+    if (self->_stale && self->_loadError) {
+        // An outdated list is not shown beside the error.
+        self->_rows.reset();
+    }
+    if (!self->_rows) {
+        self->_stale = false;
     }
     emit self->changed();
 }
 
 // --- Writing ---
 
+void CvAssignmentsPanelState::_assignmentsChanged()
+{
+    // During the panel's own write the notice is that write, whose reply is the newer list.
+    if (!_started || busy()) {
+        return;
+    }
+    _stale = _rows.has_value();
+    _startLoad();
+}
+
+void CvAssignmentsPanelState::_adopt(Assignments assignments)
+{
+    _rows = std::move(assignments);
+    if (_stale) {
+        _stale = false;
+        // The open editor's fields came from the outdated list.
+        ++_editorGeneration;
+        emit editorKeyChanged();
+    }
+}
+
 void CvAssignmentsPanelState::_storeAssignments(Assignments assignments)
 {
     if (assignments.size() == cvOutputCount) {
-        _rows = std::move(assignments);
+        _adopt(std::move(assignments));
         // The write's list is newer than any read still on its way.
         if (_loadPending) {
             ++_loadGeneration;
@@ -430,13 +467,16 @@ QCoro::Task<void> CvAssignmentsPanelState::_writeAssignment(QPointer<CvAssignmen
     if (!self || !self->_link || self->_clearingOutput == output) {
         co_return;
     }
+    if (self->_stale) {
+        throw StateError(QStringLiteral("CV assignments changed on the module. Try again."));
+    }
     co_await _runBusy(self,
                       self->_ops().setAssignment(output, std::move(assignment), std::nullopt));
 }
 
 void CvAssignmentsPanelState::clearOutput(int output)
 {
-    if (!inRange(output) || !_link || !_rows || busy() || _phase) {
+    if (!inRange(output) || !_link || !_rows || _stale || busy() || _phase) {
         return;
     }
     _clearingOutput = output;
@@ -475,7 +515,7 @@ QCoro::Task<void> CvAssignmentsPanelState::_clearOutputBody(QPointer<CvAssignmen
 
 void CvAssignmentsPanelState::clearAllAssignments()
 {
-    if (!_link || !_rows || busy() || _phase) {
+    if (!_link || !_rows || _stale || busy() || _phase) {
         return;
     }
     runDetached(_clearAllBody(QPointer(this)), QStringLiteral("CV clear all"));
@@ -540,7 +580,7 @@ void CvAssignmentsPanelState::pressLearn()
 
 void CvAssignmentsPanelState::startLearn(bool showGuideAgain)
 {
-    if (!_link || !_rows || _phase || busy()) {
+    if (!_link || !_rows || _stale || _phase || busy()) {
         return;
     }
     const int64_t token = ++_learnToken;

@@ -99,8 +99,10 @@ public:
     bool helpEnabled() const;
     bool clearAllEnabled() const;
     bool rowsTappable() const;
-    bool rowClearEnabled() const { return !busy() && !_phase; }
-    bool editorDisabled() const { return _phase.has_value(); }
+    bool rowClearEnabled() const { return !busy() && !_phase && !_stale; }
+    bool editorDisabled() const { return _phase.has_value() || _stale; }
+    // The shown list may be out of date: it is being read again, and nothing is written from it.
+    bool stale() const { return _stale; }
     QString editorKey() const;
     int sweepOutput() const { return _sweepOutput ? static_cast<int>(*_sweepOutput) : -1; }
     qreal sweepProgress() const { return _clearSweep.value(); }
@@ -145,6 +147,10 @@ signals:
 private:
     const CvPanelOperations& _ops() const { return _link->operations(); }
     void _startLoad();
+    // Something else rewrote the module's assignments: read them again before acting on them.
+    void _assignmentsChanged();
+    // Takes the module's current list; an editor opened on an outdated one starts afresh.
+    void _adopt(Assignments assignments);
     void _chooseJack(std::optional<QString> detail = std::nullopt);
     void _finishLearn() { setLearnPhase(std::nullopt); }
     void _select(std::optional<int64_t> output);
@@ -181,6 +187,8 @@ private:
     bool _unsupported = false;
     // The list last read or written; kept while a reload runs, so that an editor's error stays.
     std::optional<Assignments> _rows;
+    // `_rows` was read before the module's assignments last changed elsewhere.
+    bool _stale = false;
 
     int _busy = 0;
     std::optional<int64_t> _clearingOutput;

@@ -223,8 +223,13 @@ void CvEditorState::_initialise()
     _voltageRange = a.voltageRange;
     _clockRatio = a.event == CvEvent::clock ? a.parameter - 8 : 1;
     _parameterText = QString::number(a.parameter);
-    // Encoding the given assignment could throw; the first request is always sent.
-    _lastRequested.reset();
+    // The module holds the given assignment already: submitting untouched fields sends nothing.
+    // One that does not encode leaves no request, so the first change is always sent.
+    try {
+        _lastRequested = Request{encodeWord(a), voltageRangeWord(a)};
+    } catch (const std::exception&) {
+        _lastRequested.reset();
+    }
     _pendingWrites = 0;
     _error.reset();
     _failed = false;

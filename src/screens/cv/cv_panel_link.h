@@ -60,6 +60,11 @@ public:
 
     const CvPanelOperations& operations() const { return _operations; }
 
+signals:
+    // The module's assignments may have changed; during the panel's own writes this is the
+    // write itself, whose reply brings the new list.
+    void assignmentsChanged();
+
 private:
     CvPanelOperations _operations;
 };

@@ -1,5 +1,8 @@
 #include "connection/operations/operations_fixture.h"
+#include "connection/presets/factory_presets.h"
 #include "support/cv_assignments.h"
+
+#include <QSignalSpy>
 
 namespace vesk::test {
 namespace {
@@ -85,6 +88,54 @@ TEST_F(CvOperationsTest, LearnedGroupIsPlacedFromTheChosenOutput)
     EXPECT_EQ(placed.outputs.front(), 4);
     EXPECT_EQ(placed.assignments[4], cvAssignment(CvEvent::notePitch, 4, 1, 60, 1));
     EXPECT_EQ(placed.assignments[7], cvAssignment(CvEvent::noteGate, 4, 1, 0, 2));
+}
+
+TEST_F(CvOperationsTest, EveryWayTheAssignmentsMayChangeIsAnnounced)
+{
+    // Over USB: a connection that is reloaded when the application returns to the front.
+    connectUsbDevice();
+    QSignalSpy announced(vm.get(), &ConnectionViewModel::cvAssignmentsChanged);
+    const CvAssignment velocity = cvAssignment(CvEvent::velocity, 4);
+    const DevicePreset preset = factoryPresets(vm->snapshot()->config.bleBufferMs).front();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int notices;
+    } steps[] = {
+        {"a CV write", [&] { run(vm->setCvAssignment(0, velocity)); }, 1},
+        {"a write refused before sending",
+         [&] { failure(vm->setCvAssignment(0, cvAssignment(CvEvent::velocity, 1))); }, 0},
+        {"a write the module refuses",
+         [&] {
+             FaultPlan busy(Fault::moduleStatus);
+             busy.status = 4;
+             fault->inject(busy);
+             failure(vm->setCvAssignment(1, velocity));
+         },
+         1},
+        {"clearing", [&] { run(vm->clearCvAssignments()); }, 1},
+        {"a learned group",
+         [&] {
+             run(vm->applyLearnedCvGroup(0, {cvAssignment(CvEvent::notePitch, 4, 1, 60, 1),
+                                             cvAssignment(CvEvent::noteGate, 4, 1, 0, 1)}));
+         },
+         1},
+        {"a read", [&] { run(vm->getCvAssignments()); }, 0},
+        {"a preset", [&] { EXPECT_TRUE(run(vm->applyPreset(preset))); }, 1},
+        {"the state line's refresh", [&] { run(vm->refresh()); }, 1},
+        {"the reload on returning to the front",
+         [&] {
+             run(vm->setForeground(false));
+             run(vm->setForeground(true));
+         },
+         1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        announced.clear();
+        step.act();
+        EXPECT_EQ(announced.count(), step.notices);
+    }
 }
 
 // The simulated module's monitor plays a BLE note that never ends, so a learn there runs until

@@ -1,6 +1,7 @@
 // The CV screens on the connection page over the real view model and the simulated module: the
 // learn overlay, the app-bar strip and the write screen by phase, back cancelling a learn, the
-// tutorial's jack entry and the Device section's calibration row.
+// tutorial's jack entry, the 3D view framing the chosen output and the Device section's
+// calibration row.
 
 #include "connection/view_models/connection_fixture.h"
 #include "core/protocol/commands.h"
@@ -9,7 +10,9 @@
 #include "screens/connection/connection_page_state.h"
 #include "screens/connection/device_section_model.h"
 #include "screens/cv/cv_learn_guide.h"
+#include "screens/model/device_model_view_state.h"
 #include "support/qml_fixture.h"
+#include "ui/guide_preference.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -197,6 +200,58 @@ TEST_F(CvPageTest, OverlayAndStripFollowTheGuideAndBackCancelsIt)
     expectCover(false, false, false, true);
     settle(3000);
     EXPECT_EQ(phase(), std::nullopt) << "a cancelled learn stays cancelled";
+}
+
+TEST_F(CvPageTest, AnOutputChosenInTheListFramesItsJackUntilALearnOrTheOverviewTakesOver)
+{
+    ASSERT_NO_FATAL_FAILURE(openCvSection());
+    QQuickItem* view = item(QStringLiteral("deviceModelView"));
+    ASSERT_NE(view, nullptr);
+    auto* camera = view->property("viewState").value<DeviceModelViewState*>();
+    ASSERT_NE(camera, nullptr);
+    const auto framed = [&] {
+        settle();
+        return camera->focusedControl();
+    };
+    const auto jack = [](int output) { return static_cast<int>(PanelControl::port1) + output; };
+    EXPECT_EQ(framed(), -1);
+
+    click(QStringLiteral("cv-output-3"));
+    EXPECT_EQ(framed(), jack(2));
+    EXPECT_EQ(camera->zoomedOutput(), 2);
+    ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("cv-output-6")));
+    click(QStringLiteral("cv-output-6"));
+    EXPECT_EQ(framed(), jack(5));
+    EXPECT_EQ(camera->zoomedOutput(), 5);
+    fixture->saveShot(QStringLiteral("cv-page-output-framed"));
+
+    // A learn frames the jacks it may use and, once it ends, the open output again.
+    ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("cv-midi-learn")));
+    click(QStringLiteral("cv-midi-learn"));
+    ASSERT_TRUE(reach(CvLearnPhase::confirm));
+    EXPECT_EQ(framed(), jack(5)) << "the question leaves the camera alone";
+    click(QStringLiteral("cv-learn-primary"));
+    ASSERT_TRUE(reach(CvLearnPhase::pick));
+    EXPECT_EQ(framed(), -1) << "every jack in sight while one is chosen";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(framed(), jack(5));
+    EXPECT_EQ(camera->zoomedOutput(), 5);
+
+    // Closing the row leaves the close-up; a learn without its guide and with no output open
+    // asks for the overview.
+    run(tutorialSeen.store->setBool(QString::fromLatin1(GuidePreference::cvMidiLearnHideGuide),
+                                    true));
+    ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("cv-output-6")));
+    click(QStringLiteral("cv-output-6"));
+    ASSERT_EQ(page().selectedCvOutput(), std::nullopt);
+    EXPECT_EQ(framed(), jack(5));
+    const int requests = page().cvOverviewRequest();
+    ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("cv-midi-learn")));
+    click(QStringLiteral("cv-midi-learn"));
+    EXPECT_EQ(page().cvOverviewRequest(), requests + 1);
+    EXPECT_EQ(framed(), -1);
+    EXPECT_EQ(camera->zoomedOutput(), -1);
+    click(QStringLiteral("cv-midi-learn"));
 }
 
 TEST_F(CvPageTest, CalibrationRowOpensTheCalibrationPage)

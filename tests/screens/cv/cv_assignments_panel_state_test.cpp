@@ -203,6 +203,78 @@ TEST_F(CvPanelStateTest, AFailedEditorWriteKeepsTheRowsAndTheError)
     EXPECT_EQ(state->rows()[1].toMap()[QStringLiteral("editorShown")], true);
 }
 
+TEST_F(CvPanelStateTest, AChangeElsewhereIsReadBeforeAnythingIsWritten)
+{
+    // An editor write that reports whether the panel refused it.
+    const auto editorWrite = [this](int output, CvAssignment a, bool* refused) {
+        [](CvEditorLink* l, CvAssignment a, bool* flag) -> QCoro::Task<void> {
+            try {
+                co_await l->write(std::move(a));
+            } catch (const StateError&) {
+                *flag = true;
+            }
+        }(state->editorLink(output), std::move(a), refused);
+        drainEvents();
+    };
+    Assignments before = eightUnassigned();
+    before[4] = make(CvEvent::notePitch, 2, 0, 60);
+    loadWith(before);
+    state->tapRow(4);
+    const QString editorKey = state->editorKey();
+
+    emit link->assignmentsChanged();
+    drainEvents();
+    EXPECT_TRUE(state->loading());
+    EXPECT_TRUE(state->stale());
+    EXPECT_TRUE(state->loaded()) << "the rows stay on screen while they are read again";
+    EXPECT_TRUE(state->editorDisabled());
+    EXPECT_FALSE(state->rowsTappable());
+    EXPECT_FALSE(state->rowClearEnabled());
+    EXPECT_FALSE(state->learnEnabled());
+    EXPECT_FALSE(state->helpEnabled());
+    bool refused = false;
+    editorWrite(4, make(CvEvent::notePitch, 2, 0, 61), &refused);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(fake.sets.empty()) << "nothing is written from the outdated list";
+
+    // A second change while the first read runs: only the later read counts.
+    emit link->assignmentsChanged();
+    drainEvents();
+    ASSERT_EQ(fake.loads.size(), 3u);
+    Assignments after = eightUnassigned();
+    after[4] = make(CvEvent::controlChange, 2, 0, 4);
+    fake.loads[1].complete(std::optional<Assignments>(before));
+    drainEvents();
+    EXPECT_TRUE(state->stale());
+    loadWith(after);
+    EXPECT_FALSE(state->stale());
+    EXPECT_EQ(state->assignmentAt(4).assignment, after[4]);
+    EXPECT_NE(state->editorKey(), editorKey) << "the open editor starts from the module's list";
+    EXPECT_FALSE(state->editorDisabled());
+
+    // The panel's own write announces itself too: its reply is the newer list, no read follows.
+    editorWrite(4, make(CvEvent::controlChange, 2, 0, 5), &refused);
+    ASSERT_EQ(fake.sets.size(), 1u);
+    emit link->assignmentsChanged();
+    drainEvents();
+    EXPECT_FALSE(state->loading());
+    Assignments written = after;
+    written[4] = make(CvEvent::controlChange, 2, 0, 5);
+    fake.sets.back().result.complete(written);
+    drainEvents();
+    EXPECT_FALSE(state->stale());
+    EXPECT_EQ(state->assignmentAt(4).assignment, written[4]);
+
+    // A read that fails after a change shows the error without the outdated rows.
+    emit link->assignmentsChanged();
+    drainEvents();
+    fake.loads.back().fail(std::make_exception_ptr(CommandException(4)));
+    drainEvents();
+    EXPECT_FALSE(state->loaded());
+    EXPECT_FALSE(state->stale());
+    EXPECT_FALSE(state->loadErrorText().isEmpty());
+}
+
 TEST_F(CvPanelStateTest, ClearingSweepsUnlessMotionIsReduced)
 {
     Assignments list = eightUnassigned();

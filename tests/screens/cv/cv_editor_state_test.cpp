@@ -243,6 +243,45 @@ TEST_F(CvEditorStateTest, IdenticalRequestsAreNotSentTwice)
     EXPECT_EQ(writes.calls[0].assignment.parameter, 12);
 }
 
+TEST_F(CvEditorStateTest, AnUntouchedEditorSendsNothing)
+{
+    CvAssignment fader = cvAssignment(CvEvent::controlChange, 2, 0, 4);
+    fader.smoothing = CvSmooth::ms15;
+    fader.voltageRange = CvVoltageRange{50, -50};
+    CvAssignment clockAssignment = cvAssignment(CvEvent::clock, 7, 0, 10);
+    CvAssignment voiced = cvAssignment(CvEvent::noteGate, 2, 0, 0, 3);
+    voiced.allocation = CvAllocation::highest;
+    const struct {
+        const char* name;
+        CvAssignment assignment;
+    } cases[] = {
+        {"note pitch in a range", notePitchAssignment(2, 48, CvVoltageRange{30, -20})},
+        {"CC with smoothing and a range", fader},
+        {"clock", clockAssignment},
+        {"gate of a voice", voiced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.assignment);
+        // "Done" on the number field, a focus loss, and re-choosing the shown values.
+        state->submit();
+        state->parameterFocusChanged(false);
+        state->chooseChannel(static_cast<int>(c.assignment.channel));
+        clock->advance(1000);
+        EXPECT_TRUE(writes.calls.empty());
+        EXPECT_FALSE(state->showSaving());
+        // The first real change is sent.
+        state->chooseChannel(static_cast<int>(c.assignment.channel) + 1);
+        if (usesMidiChannel(c.assignment.event)) {
+            ASSERT_EQ(writes.calls.size(), 1u);
+            CvAssignment expected = c.assignment;
+            expected.channel += 1;
+            EXPECT_EQ(words(0), std::make_pair(encodeWord(expected), voltageRangeWord(expected)));
+        }
+        writes.finishAll();
+    }
+}
+
 TEST_F(CvEditorStateTest, FailureShowsRetryWhichSendsTheSameRequest)
 {
     make(notePitchAssignment(2, 60));
@@ -350,8 +389,9 @@ TEST_F(CvEditorStateTest, EventMenusFollowTheFirmware)
         EXPECT_EQ(state->unsupportedText(), c.unsupported);
         const bool rows = c.unsupported.isEmpty() && c.assignment.event != CvEvent::hidStick;
         EXPECT_EQ(state->showChannel(), rows && c.assignment.event != CvEvent::clock);
-        state->submit();
-        state->parameterFocusChanged(false);
+        // Changed fields are sent only where the editor shows them.
+        state->chooseChannel(5);
+        state->chooseClockRatio(4);
         EXPECT_EQ(writes.calls.empty(), !rows);
         writes.finishAll();
     }

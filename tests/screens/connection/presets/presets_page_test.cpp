@@ -1,12 +1,14 @@
 // The Presets section on the page over the simulated module with the in-memory store: saving
 // through the dialog, applying, deleting (also after another writer changed the store), the
-// sweep, the load states, and what a disconnect does to an open save dialog.
+// sweep, the load states, what a disconnect does to an open save dialog, and the CV section
+// after presets and a refresh.
 
 #include "connection/view_models/connection_fixture.h"
 #include "platform/motion/reduced_motion.h"
 #include "platform/preferences/memory_preference_store.h"
 #include "platform/services/platform_services.h"
 #include "screens/connection/connection_page_state.h"
+#include "screens/cv/cv_assignments_panel_state.h"
 #include "support/qml_fixture.h"
 #include "ui/guide_preference.h"
 
@@ -90,6 +92,33 @@ protected:
         return run(store->getStringList(PresetRepository::storageKey)).value_or(QStringList());
     }
     QString snack() { return page().snackBar()->text(); }
+    void applyFactoryPreset(const QString& name)
+    {
+        page().showSettingsSection(SettingsSection::presets);
+        settle();
+        const QString tile = QStringLiteral("preset-tile-") + name;
+        click(tile + QStringLiteral("-header"));
+        reveal(tile + QStringLiteral("-apply"));
+        click(tile + QStringLiteral("-apply"));
+        click(QStringLiteral("confirmation-confirm"));
+        settle(600);
+        EXPECT_EQ(snack(), QStringLiteral("Preset applied."));
+    }
+    // Every row of the CV section sums up what the module holds now.
+    void expectCvShowsTheModule()
+    {
+        const std::optional<std::vector<CvAssignment>> module = run(vm->getCvAssignments());
+        ASSERT_TRUE(module.has_value());
+        for (size_t i = 0; i < module->size(); ++i) {
+            QQuickItem* summary = item(QStringLiteral("cv-summary-%1").arg(i + 1));
+            ASSERT_NE(summary, nullptr);
+            EXPECT_EQ(summary->property("text").toString().toStdString(),
+                      assignmentSummary((*module)[i], vm->snapshot()->config.midiInputs,
+                                        vm->supportsPolyAftertouchVoices())
+                          .toStdString())
+                << "CV " << i + 1;
+        }
+    }
     QVariantMap confirmation() { return page().confirmation(); }
     void type(const QString& text)
     {
@@ -166,6 +195,52 @@ TEST_F(PresetsPageTest, SaveApplyAndDeleteEndToEnd)
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(presets().loadState(), QStringLiteral("empty"));
     EXPECT_FALSE(page().deletingPreset());
+}
+
+TEST_F(PresetsPageTest, TheCvSectionShowsAppliedPresetsAndWritesOnlyWhatTheModuleHolds)
+{
+    open();
+    page().showSettingsSection(SettingsSection::cv);
+    settle();
+    expectCvShowsTheModule();
+
+    for (const char* preset : {"4-Poly", "8-Fader"}) {
+        SCOPED_TRACE(preset);
+        applyFactoryPreset(QString::fromLatin1(preset));
+        page().showSettingsSection(SettingsSection::cv);
+        settle();
+        expectCvShowsTheModule();
+    }
+
+    // Another client changes CV 3; the state line's refresh brings it in.
+    CvAssignment velocity;
+    velocity.event = CvEvent::velocity;
+    velocity.inputs = 4;
+    velocity.channel = 9;
+    run(vm->session()->writeCvAssignment(2, velocity, std::nullopt));
+    click(QStringLiteral("save-bar-refresh"));
+    settle();
+    expectCvShowsTheModule();
+    EXPECT_TRUE(item(QStringLiteral("cv-summary-3"))->property("text").toString().contains("Ch 9"));
+
+    // CV 5's range, edited: the write keeps the rest of the preset's CC 4.
+    click(QStringLiteral("cv-output-5"));
+    fixture->saveShot(QStringLiteral("cv-section-after-8-fader"));
+    reveal(QStringLiteral("cv-voltage-max"));
+    click(QStringLiteral("cv-voltage-max"));
+    QTest::keyClick(&fixture->window(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("3"));
+    QTest::keyClick(&fixture->window(), Qt::Key_Return);
+    settle();
+    const std::optional<std::vector<CvAssignment>> module = run(vm->getCvAssignments());
+    ASSERT_TRUE(module.has_value());
+    const CvAssignment& cv5 = (*module)[4];
+    EXPECT_EQ(cv5.event, CvEvent::controlChange);
+    EXPECT_EQ(cv5.parameter, 4);
+    EXPECT_EQ(cv5.inputs, 2);
+    EXPECT_EQ(cv5.smoothing, CvSmooth::ms15);
+    EXPECT_EQ(cv5.voltageRange, (CvVoltageRange{30, -50}));
+    expectCvShowsTheModule();
 }
 
 TEST_F(PresetsPageTest, DeletingWhatAnotherWriterChangedKeepsTheListAsStored)

@@ -1,6 +1,6 @@
 import QtQuick
 
-// Stands in the page's 3D module view slot: takes the same tutorial inputs, records every value
+// Stands in the page's 3D module view slot: takes the same inputs, records every tutorial value
 // it is given, and taps a control when the test asks.
 Rectangle {
     id: root
@@ -8,6 +8,10 @@ Rectangle {
 
     property int tutorialDemo: -1
     property var lessonControls: []
+    // The CV inputs the page gives every view.
+    property int selectedOutput: -1
+    property var learnOutputs: null
+    property int overviewRequest: 0
     // Every value given, in order, starting with the first.
     property var demos: [tutorialDemo]
     property var controlPairs: [lessonControls]
