@@ -2,11 +2,15 @@
 // renderer no window draws 3D, so every window here renders on the GPU path.
 
 #include "screens/model/device_model_view_state.h"
+#include "screens/model/log_capture.h"
+#include "screens/model/model_assets_location.h"
 #include "screens/model/turntable_clock.h"
 #include "support/gl_driver_pin.h"
 #include "support/qml_fixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QVariantAnimation>
@@ -74,6 +78,66 @@ TEST_F(DeviceModelViewTest, LoadsTheGeneratedModelAndShowsItLit)
     }
     EXPECT_GT(state->projectControl(static_cast<int>(PanelControl::port5)).x(),
               state->projectControl(static_cast<int>(PanelControl::midiIn)).x() + 20);
+}
+
+// A binary glTF file whose scene is one node without a mesh: it loads, and holds no geometry.
+QByteArray meshlessModel()
+{
+    QByteArray json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
+                      R"("nodes":[{"name":"empty"}]})";
+    while (json.size() % 4 != 0) {
+        json.append(' ');
+    }
+    const auto word = [](QByteArray& out, quint32 v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            out.append(char((v >> shift) & 0xFF));
+        }
+    };
+    QByteArray glb;
+    word(glb, 0x46546C67); // "glTF"
+    word(glb, 2);
+    word(glb, quint32(12 + 8 + json.size()));
+    word(glb, quint32(json.size()));
+    word(glb, 0x4E4F534A); // "JSON"
+    return glb + json;
+}
+
+TEST_F(DeviceModelViewTest, TheLoaderTellsAnEmptyModelAndTryAgainLoadsTheModel)
+{
+    QTemporaryDir meshless;
+    QFile::copy(modelAssetsDirectory() + QStringLiteral("/preview-studio.hdr"),
+                meshless.filePath(QStringLiteral("preview-studio.hdr")));
+    QFile model(meshless.filePath(QStringLiteral("qv-vesk-preview.glb")));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write(meshlessModel());
+    model.close();
+
+    test::LogCapture log;
+    QQuickItem* view =
+        fixture.load(QStringLiteral("screens/model/DeviceModelView.qml"),
+                     {{QStringLiteral("showcase"), false}}, true, [&](QQuickItem* item) {
+                         state = item->property("viewState").value<DeviceModelViewState*>();
+                         state->setAssetsDirectory(meshless.path());
+                     });
+    ASSERT_NE(view, nullptr);
+    QSignalSpy failed(view, SIGNAL(loadFailed()));
+    QSignalSpy loaded(view, SIGNAL(loaded()));
+    ASSERT_TRUE(failed.count() > 0 || failed.wait(90000));
+    EXPECT_EQ(fixture.find(QStringLiteral("modelPlaceholderText"))->property("text").toString(),
+              QStringLiteral("Could not display the 3D model."));
+    EXPECT_TRUE(
+        log.lines.contains(QStringLiteral("QV Vesk 3D model could not load: Empty QV Vesk model")))
+        << log.lines.join(QLatin1Char('\n')).toStdString();
+
+    state->setAssetsDirectory(modelAssetsDirectory());
+    QMetaObject::invokeMethod(view, "retry");
+    EXPECT_EQ(fixture.find(QStringLiteral("modelPlaceholderText"))->property("text").toString(),
+              QStringLiteral("Loading 3D model…"));
+    ASSERT_TRUE(waitLoaded(view)) << "phase " << static_cast<int>(state->phase());
+    EXPECT_TRUE(state->sceneShown());
+    EXPECT_NEAR(state->bounds()->radius(), 0.92, 0.01);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(loaded.count(), 1);
 }
 
 // The view inside an item scaled by `factor`, as under ResponsiveScale, with the renderer's
