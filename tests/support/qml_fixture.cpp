@@ -59,7 +59,8 @@ void QmlFixture::setContextProperty(const QString& name, const QVariant& value)
     _context->setContextProperty(name, value);
 }
 
-QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialProperties, bool fill)
+QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialProperties, bool fill,
+                             const std::function<void(QQuickItem*)>& beforeCompletion)
 {
     QQmlComponent component(_engine.get());
     if (source.startsWith(QLatin1String("import"))) {
@@ -83,6 +84,9 @@ QQuickItem* QmlFixture::load(const QString& source, const QVariantMap& initialPr
     item->setParentItem(_window->contentItem());
     if (fill) {
         item->setSize(_window->size());
+    }
+    if (beforeCompletion) {
+        beforeCompletion(item);
     }
     component.completeCreate();
     delete _root;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace vesk::test {
@@ -31,9 +32,12 @@ public:
 
     // Loads a QML document of the module (e.g. "ui/GuidePrompt.qml") or, when `source` starts
     // with "import", inline QML; the item is put into the window, filling it when `fill`.
-    // Fails the running test and returns null when the component has errors.
+    // `beforeCompletion`, when given, sees the item before its components complete (before
+    // Component.onCompleted). Fails the running test and returns null when the component has
+    // errors.
     QQuickItem* load(const QString& source, const QVariantMap& initialProperties = {},
-                     bool fill = true);
+                     bool fill = true,
+                     const std::function<void(QQuickItem*)>& beforeCompletion = {});
     QQuickItem* root() const { return _root; }
 
     template <typename T = QQuickItem> T* find(const QString& objectName) const

@@ -72,7 +72,7 @@ Rectangle {
         onLoadFailed: root.loadFailed()
         onLoaderReportDue: {
             viewState.reportLoaderStatus(loader.status, loader.errorString);
-            viewState.reportLoaderBounds(loader, root.loadedParts());
+            viewState.reportLoaderBounds(root.loadedParts());
         }
         onWantsFramesChanged: {
             if (wantsFrames && root.Window.window)
@@ -148,10 +148,10 @@ Rectangle {
                 source: viewState.modelSource
                 // Reported on the next turn: the loader loads inside the source binding, and the
                 // state's answer may change the source.
-                // The imported nodes arrive after the status, their measured bounds later still.
+                // The imported nodes arrive after the status, their parts' measured bounds
+                // later still.
                 onStatusChanged: viewState.reportLoaderLater()
                 onChildrenChanged: viewState.reportLoaderLater()
-                onBoundsChanged: viewState.reportLoaderLater()
             }
         }
 

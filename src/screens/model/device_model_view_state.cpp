@@ -282,12 +282,12 @@ void DeviceModelViewState::reportBounds(QVector3D minimum, QVector3D maximum)
     emit cameraChanged();
 }
 
-void DeviceModelViewState::reportLoaderBounds(QObject* loader, const QVariant& parts)
+void DeviceModelViewState::reportLoaderBounds(const QVariant& parts)
 {
-    if (!loader || parts.isNull() || !parts.isValid()) {
+    if (parts.isNull() || !parts.isValid()) {
         return;
     }
-    if (const std::optional<SceneBox> box = loadedModelBounds(*loader, parts.toList())) {
+    if (const std::optional<SceneBox> box = loadedModelBounds(parts.toList())) {
         reportBounds(box->minimum, box->maximum);
     }
 }

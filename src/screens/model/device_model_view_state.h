@@ -174,11 +174,10 @@ public:
     // Bounds in scene coordinates.
     Q_INVOKABLE void reportBounds(QVector3D minimum, QVector3D maximum);
     Q_INVOKABLE void reportFrameSwapped();
-    // The loaded model's bounds: the union of its parts' (Models') bounds in scene coordinates
-    // once every part is measured, or the loader's own `bounds` when it made no part; nothing
-    // while the parts are not known (null). The loader's own value is measured once, and may be
-    // taken while only some parts are.
-    Q_INVOKABLE void reportLoaderBounds(QObject* loader, const QVariant& parts);
+    // The loader's parts (its Models) once it has made them; null while it has not. Their
+    // bounds, in scene coordinates, decide the load once every part is measured: none at all
+    // (no part) or an empty box fails it as an empty model.
+    Q_INVOKABLE void reportLoaderBounds(const QVariant& parts);
     // Asks the view for the loader's status and bounds on the next turn of the event loop
     // (loaderReportDue): the loader loads inside its source binding, and the answer may change
     // that source. Requests made in one turn are answered once.

@@ -3,6 +3,7 @@
 #include <QMetaProperty>
 
 #include <algorithm>
+#include <limits>
 
 namespace vesk {
 
@@ -62,10 +63,11 @@ bool includePart(std::optional<SceneBox>& box, QObject* part)
 
 } // namespace
 
-std::optional<SceneBox> loadedModelBounds(const QObject& loader, const QVariantList& parts)
+std::optional<SceneBox> loadedModelBounds(const QVariantList& parts)
 {
     if (parts.isEmpty()) {
-        return boundsOf(loader);
+        constexpr float far = std::numeric_limits<float>::max();
+        return SceneBox{QVector3D(far, far, far), QVector3D(-far, -far, -far)};
     }
     std::optional<SceneBox> total;
     for (const QVariant& value : parts) {

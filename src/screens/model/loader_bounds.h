@@ -14,9 +14,9 @@ struct SceneBox {
     QVector3D maximum;
 };
 
-// The union of the parts' (Models') bounds in scene coordinates once every part is measured, or
-// the loader's own `bounds` when it made no part; none while a part is not measured yet. The
-// loader's own value may be a null box, which means not measured either.
-std::optional<SceneBox> loadedModelBounds(const QObject& loader, const QVariantList& parts);
+// The union of the loaded parts' (Models') bounds in scene coordinates once every part is
+// measured; none while a part is not measured yet. A load that made no part holds no geometry:
+// its box is empty (each minimum above its maximum), as the renderer reports for an empty node.
+std::optional<SceneBox> loadedModelBounds(const QVariantList& parts);
 
 } // namespace vesk

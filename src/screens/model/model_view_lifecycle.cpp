@@ -17,10 +17,6 @@ namespace {
 
 const char* const emptyModel = "Empty QV Vesk model";
 
-// The loader's bounds come from the render thread's sync and under load may lag a few frames:
-// only a model still unmeasured after this many frames counts as empty.
-constexpr int framesUntilEmpty = 30;
-
 ModelPoint fromScene(QVector3D v)
 {
     return {v.x(), v.y(), -static_cast<double>(v.z())};
@@ -117,7 +113,6 @@ void ModelViewLifecycle::reportLoaderStatus(int status, const QString& errorStri
         fail(errorString.isEmpty() ? QStringLiteral("the model could not be read") : errorString);
     } else if (status == 1 && !_loaderSucceeded) {
         _loaderSucceeded = true;
-        _framesInPhase = 0;
         emit changed();
     }
 }
@@ -152,9 +147,6 @@ bool ModelViewLifecycle::frameSwapped()
     // Frame signals are queued from the render thread, so the first one seen after a change may
     // belong to a frame drawn before it; the second is surely drawn after.
     switch (_phase) {
-    case ModelLoadPhase::loadingModel:
-        countUnmeasuredFrame();
-        return false;
     case ModelLoadPhase::warmingUp:
         return ++_framesInPhase >= 2;
     case ModelLoadPhase::ready:
@@ -166,13 +158,6 @@ bool ModelViewLifecycle::frameSwapped()
         return false;
     default:
         return false;
-    }
-}
-
-void ModelViewLifecycle::countUnmeasuredFrame()
-{
-    if (_loaderSucceeded && ++_framesInPhase >= framesUntilEmpty) {
-        fail(QString::fromLatin1(emptyModel));
     }
 }
 

@@ -39,7 +39,9 @@ public:
     // RuntimeLoader.Status: 0 empty, 1 success, 2 error.
     void reportLoaderStatus(int status, const QString& errorString);
     // The model's bounds from the loader's box in scene coordinates, while the model is being
-    // measured; none before that or for an empty box, which fails the load.
+    // measured; none before that (a null box) or for an empty box, which fails the load. Only
+    // the box decides: the parts are measured in frames drawn after the loader's success, and
+    // a busy machine may take any number of them.
     std::optional<ModelBounds> measure(QVector3D minimum, QVector3D maximum);
     // After `measure`: the next frames render the scene under the placeholder, compiling what
     // it needs.
@@ -61,9 +63,6 @@ signals:
 private:
     void beginLoad();
     QCoro::Task<void> checkAssets(int generation);
-    // A frame drawn after the loader's success while its bounds are still missing; enough of
-    // them fail the load as an empty model.
-    void countUnmeasuredFrame();
     void fail(const QString& error);
     bool loadInFlight() const;
 

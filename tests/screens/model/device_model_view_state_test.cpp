@@ -1,5 +1,6 @@
 #include "screens/model/device_model_view_state.h"
 
+#include "screens/model/log_capture.h"
 #include "screens/model/model_assets_location.h"
 #include "screens/model/turntable_clock.h"
 
@@ -27,32 +28,7 @@ namespace {
 const QVector3D sceneMin(-0.28f, -0.86f, -0.17f);
 const QVector3D sceneMax(0.28f, 0.86f, 0.17f);
 
-QStringList* capturedLog = nullptr;
-QtMessageHandler chainedHandler = nullptr;
-
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (capturedLog) {
-        capturedLog->append(message);
-    }
-    chainedHandler(type, context, message);
-}
-
-// Collects what the state logs while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        capturedLog = &lines;
-        chainedHandler = qInstallMessageHandler(captureLog);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(chainedHandler);
-        capturedLog = nullptr;
-    }
-    QStringList lines;
-};
+using test::LogCapture;
 
 // A copy of the generated assets that a test may break.
 class Assets {
@@ -126,6 +102,11 @@ TEST_F(ModelLifecycleTest, LoadsOnceAfterTheFrameFollowingTheWarmUp)
     EXPECT_EQ(state->lightProbeSource(), QUrl::fromLocalFile(assets.path("preview-studio.hdr")));
     state->reportLoaderStatus(1, {});
     state->reportBounds({}, {}); // bounds not measured yet at success
+    EXPECT_TRUE(state->wantsFrames()) << "the parts are measured in frames";
+    // A busy machine may draw many frames before the parts are measured: only the bounds decide.
+    for (int frame = 0; frame < 500; ++frame) {
+        state->reportFrameSwapped();
+    }
     EXPECT_EQ(state->phase(), DeviceModelViewState::Phase::loadingModel);
     state->reportBounds(sceneMin, sceneMax);
     EXPECT_NEAR(state->bounds()->radius(), 0.9203, 1e-4);
@@ -171,14 +152,12 @@ TEST_F(ModelLifecycleTest, FailuresLogAndReportOnce)
              s.reportBounds({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
          },
          "Empty QV Vesk model"},
-        {"no bounds after many frames", nullptr,
+        {"loader made no part", nullptr,
          [](DeviceModelViewState& s) {
              s.reportLoaderStatus(1, {});
-             for (int frame = 0; frame < 29; ++frame) {
-                 s.reportFrameSwapped();
-             }
-             ASSERT_FALSE(s.failed()) << "the bounds may still be on their way";
-             s.reportFrameSwapped();
+             s.reportLoaderBounds(QVariant()); // the loader has not made its nodes yet
+             ASSERT_FALSE(s.failed());
+             s.reportLoaderBounds(QVariantList{});
          },
          "Empty QV Vesk model"},
     };
