@@ -2,10 +2,10 @@
 // in its window, the real clock), left alone in each of its states: the connection chooser, the
 // simulated module connected with its MIDI activity blinking and held still, each app page
 // opened through the connection page and left stopped, and the connection page again after
-// them. Prints per state the share of a core the whole process used, every thread counted, the
-// frames the window drew and the private memory (/proc/self/smaps_rollup), each beside its goal;
-// then the memory after ten visits of every page, and the start-up time from the first frame to
-// the model shown. Run it under Xvfb:
+// them. Prints the start-up time from the window mapped to the model shown, then per state the
+// share of a core the whole process used, every thread counted, the frames the window drew and
+// the private memory (/proc/self/smaps_rollup), each beside its goal, and last the memory after
+// ten visits of every page. Run it under Xvfb:
 //
 //   xvfb-run -a -s '-screen 0 1280x800x24 +extension GLX' app_idle_bench [seconds]   (default 10)
 //
@@ -235,6 +235,8 @@ constexpr double returnedSlackMb = 15;
 
 int main(int argc, char* argv[])
 {
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
 
@@ -309,15 +311,17 @@ int main(int argc, char* argv[])
     const double shownSeconds = double(exposure.sinceStart.nsecsElapsed() - exposure.ns) * 1e-9;
     const double shownCpu = processCpuSeconds() - exposure.cpuSeconds;
     const double firstFrameSeconds = double(firstFrameNs - exposure.ns) * 1e-9;
+    const double launchSeconds = double(sinceLaunch.nsecsElapsed()) * 1e-9;
+    const double launchCpu = processCpuSeconds();
     QObject::disconnect(first);
 
     std::printf("idle application under %s, window %dx%d, %d s a state\n",
                 qPrintable(QGuiApplication::platformName()), window.width(), window.height(),
                 seconds);
     std::printf("%-34s %6.2f s (goal: <= 1.5 s), %.1f CPU-s (goal: <= 5 CPU-s), the first "
-                "frame after %.2f s%s\n",
+                "frame after %.2f s; from launch %.2f s, %.1f CPU-s%s\n",
                 "start-up, window mapped -> model:", shownSeconds, shownCpu, firstFrameSeconds,
-                shownSeconds > 1.5 || shownCpu > 5 ? "   missed" : "");
+                launchSeconds, launchCpu, shownSeconds > 1.5 || shownCpu > 5 ? "   missed" : "");
     // The start-up screen's fade and the update check.
     QTest::qWait(3000);
     // The showcase turns the module: one frame per turntable step, 24 a second.
