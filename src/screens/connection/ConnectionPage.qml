@@ -19,6 +19,13 @@ Item {
     readonly property bool wide: connectionState.appBarWide(width, textScale)
     readonly property CvLearnGuide cvGuide: connectionState.activeCvLearnGuide
     readonly property bool cvLearnBlocking: cvGuide !== null && !connectionState.cvLearnWriting
+    // An app page stands over this one (the stack view hides it), the calibration page covers
+    // it or a modal layer lies over it: nothing beneath moves or polls, and what is hidden is
+    // not drawn. The tutorial's lessons are not modal: they play on the model.
+    readonly property bool covered: !visible || connectionState.calibrationOpen
+                                    || signalFlowDialog.visible || updatePrompt.visible
+                                    || savePresetDialog.visible || wifiSetupLayer.visible
+                                    || confirmationDialog.visible || installDialog.visible
     // The 3D module view's slot; tests put a fake view with the same inputs and signal here.
     property Component modelViewComponent: deviceModelView
 
@@ -43,6 +50,7 @@ Item {
         id: frame
         objectName: "connectionFrame"
         anchors.fill: parent
+        visible: !connectionState.calibrationOpen
         enabled: connectionState.startupDone && !connectionState.updatePromptShown
                  && !connectionState.dialogLessonShown
         Accessible.ignored: !frame.enabled
@@ -241,7 +249,7 @@ Item {
                         stageWidth: Math.min(body.looseStage.width, body.connectedStage.width)
                         transitionDuration: Theme.stageMoveDuration
                         midiMonitor: page.viewModel.midiMonitor
-                        calibrationOpen: connectionState.calibrationOpen
+                        covered: page.covered
                         hintControl: connectionState.highlightControl
                         hintText: connectionState.highlightHint
                         awaitingButtonPress: page.viewModel.awaitingConfirmation
@@ -496,21 +504,25 @@ Item {
     }
 
     MidiSignalFlowDialog {
+        id: signalFlowDialog
         anchors.fill: parent
         pageState: connectionState
     }
 
     UpdatePromptLayer {
+        id: updatePrompt
         anchors.fill: parent
         pageState: connectionState
     }
 
     SavePresetDialog {
+        id: savePresetDialog
         anchors.fill: parent
         model: connectionState.presets.saveDialog
     }
 
     Item {
+        id: wifiSetupLayer
         objectName: "wifi-setup-layer"
         anchors.fill: parent
         visible: connectionState.wifiSetupDialog !== null
@@ -526,11 +538,13 @@ Item {
     }
 
     ConfirmationDialog {
+        id: confirmationDialog
         anchors.fill: parent
         pageState: connectionState
     }
 
     InstallDialog {
+        id: installDialog
         anchors.fill: parent
         pageState: connectionState
     }

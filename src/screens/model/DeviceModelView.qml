@@ -14,8 +14,8 @@ Rectangle {
     property real stageWidth: width
     property int transitionDuration: 760
     property var midiMonitor: null
-    // The CV calibration page covers this view: the activity badges stop polling.
-    property bool calibrationOpen: false
+    // Another page or the CV calibration page covers this view: nothing on it moves or polls.
+    property bool covered: false
     property bool awaitingButtonPress: false
     property string hintText: ""
     property int hintControl: -1
@@ -61,6 +61,7 @@ Rectangle {
         lessonControls: root.lessonControls
         overviewRequest: root.overviewRequest
         transitionDuration: root.transitionDuration
+        covered: root.covered
         viewportSize: Qt.size(view3d.width, view3d.height)
         areaSize: Qt.size(modelArea.width, modelArea.height)
         hintText: root.hintText
@@ -246,7 +247,7 @@ Rectangle {
             onItemAdded: (index, item) => {
                 item.midiMonitor = Qt.binding(() => root.midiMonitor);
                 item.viewState = viewState;
-                item.calibrationOpen = Qt.binding(() => root.calibrationOpen);
+                item.covered = Qt.binding(() => root.covered);
             }
             delegate: ModelOverlay {
                 required property int index

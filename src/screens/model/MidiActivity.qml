@@ -12,7 +12,7 @@ Item {
     property var monitor: null
     property DeviceModelViewState viewState: null
     // Another screen covers the page: the badges cannot be seen, so nothing polls.
-    property bool calibrationOpen: false
+    property bool covered: false
     // False once the badges are taken off screen; they may be destroyed only later, and must
     // not poll in between.
     property bool mounted: true
@@ -27,7 +27,7 @@ Item {
         id: activity
         monitor: root.monitor
         viewState: root.viewState
-        calibrationOpen: root.calibrationOpen
+        covered: root.covered
         window: root.Window.window
     }
 

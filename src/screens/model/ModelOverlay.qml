@@ -22,7 +22,7 @@ Item {
     // For the activity badges.
     property var midiMonitor: null
     property DeviceModelViewState viewState: null
-    property bool calibrationOpen: false
+    property bool covered: false
     property bool mounted: true
 
     // OverlayKind in its C++ order.
@@ -139,7 +139,7 @@ Item {
             } else {
                 item.monitor = Qt.binding(() => overlay.midiMonitor);
                 item.viewState = Qt.binding(() => overlay.viewState);
-                item.calibrationOpen = Qt.binding(() => overlay.calibrationOpen);
+                item.covered = Qt.binding(() => overlay.covered);
                 item.mounted = Qt.binding(() => overlay.mounted);
             }
         }

@@ -466,7 +466,7 @@ void DeviceModelViewState::flyTo(const DevicePose& pose, std::optional<PanelCont
         }
     }
     _flight->stop();
-    if (_reducedMotion || !_pose) {
+    if (motionless() || !_pose) {
         _focusedControl = control;
         _pose = pose;
         emit cameraChanged();
@@ -480,7 +480,7 @@ void DeviceModelViewState::flyTo(const DevicePose& pose, std::optional<PanelCont
 
 void DeviceModelViewState::startTurntable()
 {
-    if (!_inputs.showcase || _inputs.hintControl || _reducedMotion || !_pose) {
+    if (!_inputs.showcase || _inputs.hintControl || motionless() || !_pose) {
         return;
     }
     _turntable->start(_pose->azimuth);
@@ -494,7 +494,7 @@ void DeviceModelViewState::refreshShowcase()
     _turntable->stop();
     if (_inputs.hintControl) {
         flyTo(frameControl(*_inputs.hintControl), _inputs.hintControl);
-    } else if (!_focusedControl && !_reducedMotion && !_flight->isRunning()) {
+    } else if (!_focusedControl && !motionless() && !_flight->isRunning()) {
         startTurntable();
     } else {
         flyTo(frameOverview(), std::nullopt);
@@ -503,7 +503,7 @@ void DeviceModelViewState::refreshShowcase()
 
 void DeviceModelViewState::updateJackPulse()
 {
-    if (sceneShown() && _inputs.learnOutputs && !_reducedMotion) {
+    if (sceneShown() && _inputs.learnOutputs && !motionless()) {
         _jackPulse->run();
     } else {
         _jackPulse->rest();
@@ -516,11 +516,26 @@ void DeviceModelViewState::setReducedMotion(bool reduced)
         return;
     }
     _reducedMotion = reduced;
-    if (reduced && _flight->isRunning()) {
+    motionChanged();
+}
+
+void DeviceModelViewState::setCovered(bool covered)
+{
+    if (covered == _covered) {
+        return;
+    }
+    _covered = covered;
+    emit coveredChanged();
+    motionChanged();
+}
+
+void DeviceModelViewState::motionChanged()
+{
+    if (motionless() && _flight->isRunning()) {
         _flight->stop();
         setPose(_flight->end());
     }
-    if (reduced) {
+    if (motionless()) {
         _turntable->stop();
     }
     updateJackPulse();
@@ -652,7 +667,7 @@ void DeviceModelViewState::pinchTo(double scale)
 
 void DeviceModelViewState::endGesture(double velocityX, double velocityY)
 {
-    if (_reducedMotion || !_pose) {
+    if (motionless() || !_pose) {
         return;
     }
     if (const std::optional<DevicePose> target = _gestures.fling(*_pose, velocityX, velocityY)) {

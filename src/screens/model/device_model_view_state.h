@@ -52,6 +52,8 @@ class DeviceModelViewState : public QObject {
         int overviewRequest READ overviewRequest WRITE setOverviewRequest NOTIFY inputsChanged)
     Q_PROPERTY(int transitionDuration READ transitionDuration WRITE setTransitionDuration NOTIFY
                    inputsChanged)
+    // Another page covers the view: the turntable, the pulse and flights stand still.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
     // The View3D's size in window pixels; magnifications are per window pixel.
     Q_PROPERTY(QSizeF viewportSize READ viewportSize WRITE setViewportSize NOTIFY cameraChanged)
 
@@ -211,6 +213,8 @@ public:
     QVariantAnimation* jackPulse();
     bool reducedMotion() const { return _reducedMotion; }
     void setReducedMotion(bool reduced);
+    bool covered() const { return _covered; }
+    void setCovered(bool covered);
 
     DevicePose frameOverview() const;
     DevicePose frameControl(PanelControl control, std::optional<PanelControl> second = {}) const;
@@ -232,6 +236,7 @@ signals:
     void loaderReportDue();
     void overlayInputsChanged();
     void jackOpacityChanged();
+    void coveredChanged();
 
 private:
     void scheduleInputs();
@@ -247,6 +252,9 @@ private:
     void startTurntable();
     void refreshShowcase();
     void updateJackPulse();
+    // Nothing animates: motion is reduced or the view is covered.
+    bool motionless() const { return _reducedMotion || _covered; }
+    void motionChanged();
     void reset();
     void setZoom(double zoom);
     OrthographicCamera camera() const;
@@ -270,6 +278,7 @@ private:
     ShowcaseTurntable* _turntable;
     JackPulse* _jackPulse;
     bool _reducedMotion = false;
+    bool _covered = false;
     ModelGestures _gestures;
 
     QString _hintText;

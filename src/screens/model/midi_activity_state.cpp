@@ -359,13 +359,13 @@ void MidiActivityState::setProjection(std::shared_ptr<const PanelProjection> pro
     rebuildCv();
 }
 
-void MidiActivityState::setCalibrationOpen(bool open)
+void MidiActivityState::setCovered(bool covered)
 {
-    if (_released || open == _calibrationOpen) {
+    if (_released || covered == _covered) {
         return;
     }
-    _calibrationOpen = open;
-    emit calibrationOpenChanged();
+    _covered = covered;
+    emit coveredChanged();
     dependenciesChanged();
 }
 
@@ -387,7 +387,7 @@ void MidiActivityState::setWindow(QQuickWindow* window)
 
 void MidiActivityState::dependenciesChanged()
 {
-    const bool enabled = _window && !_visibility.isHidden() && !_calibrationOpen;
+    const bool enabled = _window && !_visibility.isHidden() && !_covered;
     if (enabled == _tickersEnabled) {
         return;
     }

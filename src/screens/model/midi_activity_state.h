@@ -125,8 +125,7 @@ class MidiActivityState : public QObject {
     Q_PROPERTY(vesk::DeviceModelViewState* viewState READ viewState WRITE setViewState NOTIFY
                    viewStateChanged)
     Q_PROPERTY(bool projected READ projected NOTIFY projectionChanged)
-    Q_PROPERTY(bool calibrationOpen READ calibrationOpen WRITE setCalibrationOpen NOTIFY
-                   calibrationOpenChanged)
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool tickersEnabled READ tickersEnabled NOTIFY tickersEnabledChanged)
     // Four maps in entry order and eight in jack order; "present" is false for a missing badge.
@@ -149,8 +148,8 @@ public:
     bool projected() const { return _projection != nullptr; }
     // A new projection, or none while the panel is not visible.
     void setProjection(std::shared_ptr<const PanelProjection> projection);
-    bool calibrationOpen() const { return _calibrationOpen; }
-    void setCalibrationOpen(bool open);
+    bool covered() const { return _covered; }
+    void setCovered(bool covered);
     QQuickWindow* window() const;
     void setWindow(QQuickWindow* window);
     bool tickersEnabled() const { return _tickersEnabled; }
@@ -166,7 +165,7 @@ signals:
     void monitorChanged();
     void viewStateChanged();
     void projectionChanged();
-    void calibrationOpenChanged();
+    void coveredChanged();
     void windowChanged();
     void tickersEnabledChanged();
     void portBadgesChanged();
@@ -190,7 +189,7 @@ private:
     QPointer<DeviceModelViewState> _viewState;
     std::vector<QMetaObject::Connection> _viewConnections;
     std::shared_ptr<const PanelProjection> _projection;
-    bool _calibrationOpen = false;
+    bool _covered = false;
     // As a QWindow: it may be asked for while the window is half destroyed.
     QPointer<QWindow> _window;
     WindowVisibility _visibility;

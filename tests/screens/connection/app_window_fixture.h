@@ -8,6 +8,7 @@
 
 #include "support/app/control_tutorial_seen.h"
 #include "support/gl_driver_pin.h"
+#include "support/held_wall_clock.h"
 #include "support/qml_fixture.h"
 
 #include <QQmlEngine>
@@ -40,9 +41,9 @@ protected:
         // the other 3D tests (QmlFixture).
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
         prepareHardwareRendering();
-        app = startApplication(engine, [](std::shared_ptr<WindowVisibility> visibility) {
+        app = startApplication(engine, [this](std::shared_ptr<WindowVisibility> visibility) {
             ConnectionEnvironment environment;
-            environment.clock = std::make_shared<RealClock>();
+            environment.clock = clock;
             environment.messenger =
                 InProcessMessenger::applicationSide(InProcessMessenger::shared());
             environment.visibility = std::move(visibility);
@@ -100,6 +101,8 @@ protected:
     }
 
     ControlTutorialSeen tutorialSeen;
+    // The real clock; holding its wall time holds the simulated module's MIDI activity.
+    std::shared_ptr<HeldWallClock> clock = std::make_shared<HeldWallClock>();
     QQmlEngine engine;
     std::unique_ptr<VeskApplication> app;
 };

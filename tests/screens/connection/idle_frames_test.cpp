@@ -1,4 +1,5 @@
 #include "screens/connection/app_window_fixture.h"
+#include "screens/connection/connection_page_state.h"
 
 #include <atomic>
 
@@ -30,7 +31,17 @@ void settle(QQuickWindow& window)
 
 } // namespace
 
-using IdleFramesTest = AppWindowTest;
+class IdleFramesTest : public AppWindowTest {
+protected:
+    // Connected to the simulated module, once the connect message's snack bar has gone.
+    void connectAndSettle()
+    {
+        ASSERT_NO_FATAL_FAILURE(connectDemo());
+        QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
+        ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
+    }
+    vesk::MidiMonitorViewModel& monitor() { return *vm().midiMonitorObject(); }
+};
 
 TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
 {
@@ -43,14 +54,36 @@ TEST_F(IdleFramesTest, StaticScreensDrawNoFrame)
     EXPECT_GT(turning, 0) << "the showcase turns";
     EXPECT_LE(turning, 2 * 24 + 2) << "one frame per turntable step";
 
-    ASSERT_NO_FATAL_FAILURE(connectDemo());
-    // The status polls keep running; only the connect message's snack bar is let go first.
-    QQuickItem* snackBar = item(QStringLiteral("statusSnackBar"));
-    ASSERT_TRUE(QTest::qWaitFor([snackBar] { return !snackBar->isVisible(); }, 5000));
-    // The simulated module's MIDI activity changes every 450 ms, and the model's activity
-    // badges draw it; with the monitor reading nothing the page stands still.
-    vm().midiMonitorObject()->setActive(false);
-    vm().midiMonitorObject()->stopActivity();
+    ASSERT_NO_FATAL_FAILURE(connectAndSettle());
+    // The simulated module's MIDI activity changes every 450 ms; held still, the monitor goes on
+    // polling it and the model's activity badges show it, unchanged.
+    ASSERT_TRUE(vesk::test::holdActivity(*clock, monitor(), 5000)) << "the demo's MIDI activity";
     settle(window());
-    EXPECT_EQ(framesOver(window(), 2000), 0) << "connected to the simulated module";
+    ASSERT_TRUE(monitor().running());
+    ASSERT_NE(monitor().midiActivity(), 0);
+    EXPECT_NE(item(QStringLiteral("model-midi-activity")), nullptr) << "the badges are shown";
+    EXPECT_EQ(framesOver(window(), 2000), 0) << "connected, the MIDI activity unchanged";
+    EXPECT_TRUE(monitor().running()) << "polled all along";
+}
+
+TEST_F(IdleFramesTest, CoveredConnectionPageDrawsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(connectAndSettle());
+    QQuickItem* page = item(QStringLiteral("connectionPage"));
+    ASSERT_NE(page, nullptr);
+    auto* pageState = page->property("pageState").value<vesk::ConnectionPageState*>();
+    ASSERT_NE(pageState, nullptr);
+    // The demo's activity goes on changing beneath the app page.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return monitor().running(); }, 5000));
+    ASSERT_TRUE(pageState->openApp(QString::fromLatin1(vesk::AppNavigator::euclidean)));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isVisible(); }, 5000))
+        << "the covered page is not drawn";
+    EXPECT_FALSE(monitor().running()) << "nothing polls beneath the app page";
+    settle(window());
+    EXPECT_EQ(framesOver(window(), 2000), 0) << "the stopped Euclidean page over the connection";
+
+    // Uncovered, the page polls again.
+    pageState->appNavigator()->popTop();
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return monitor().running(); }, 5000));
 }

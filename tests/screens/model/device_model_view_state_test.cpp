@@ -447,6 +447,32 @@ TEST_F(ModelCameraTest, ReducedMotionJumpsAndStandsStill)
     EXPECT_EQ(pose(), state.frameOverview()) << "a running flight jumps to its end";
 }
 
+TEST_F(ModelCameraTest, CoveredStandsStillUntilUncovered)
+{
+    // The showcase stops turning beneath a covering page and turns again after it.
+    ASSERT_TRUE(state.turntable()->isRunning());
+    state.setCovered(true);
+    EXPECT_FALSE(state.turntable()->isRunning());
+    state.setCovered(false);
+    EXPECT_TRUE(state.turntable()->isRunning());
+
+    // Connected and covered: the camera jumps, and a learn's markers do not pulse until the
+    // view is uncovered.
+    state.setInputs(connected());
+    finishFlight();
+    state.setCovered(true);
+    state.selectControl(PanelControl::port1);
+    EXPECT_EQ(pose(), state.frameControl(PanelControl::port1));
+    EXPECT_NE(state.flight()->state(), QAbstractAnimation::Running);
+    ModelViewInputs learn = connected();
+    learn.learnOutputs = std::vector<int>{0, 1};
+    state.setInputs(learn);
+    EXPECT_NE(state.jackPulse()->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(state.jackOpacity(), 1.0);
+    state.setCovered(false);
+    EXPECT_EQ(state.jackPulse()->state(), QAbstractAnimation::Running);
+}
+
 TEST_F(ModelCameraTest, TurntableStepsTheAzimuth)
 {
     ASSERT_TRUE(state.turntable()->isRunning());

@@ -449,16 +449,16 @@ TEST_F(MidiActivityPollingTest, AStartIsDroppedWhenThePanelTurnsAwayBeforeTheFra
     EXPECT_EQ(monitor.starts, 0);
 }
 
-TEST_F(MidiActivityPollingTest, TheCalibrationPageAndAHiddenWindowStopIt)
+TEST_F(MidiActivityPollingTest, ACoveringPageAndAHiddenWindowStopIt)
 {
     state->setProjection(overview());
     nextFrame();
     ASSERT_EQ(monitor.starts, 1);
 
-    state->setCalibrationOpen(true);
+    state->setCovered(true);
     EXPECT_FALSE(state->tickersEnabled());
     EXPECT_EQ(monitor.stops, 1);
-    state->setCalibrationOpen(false);
+    state->setCovered(false);
     nextFrame();
     EXPECT_EQ(monitor.starts, 2);
 
@@ -475,7 +475,7 @@ TEST_F(MidiActivityPollingTest, TheCalibrationPageAndAHiddenWindowStopIt)
     // Covered while turned away: nothing to stop, and nothing starts on return until it is
     // uncovered.
     state->setProjection(nullptr);
-    state->setCalibrationOpen(true);
+    state->setCovered(true);
     state->setProjection(overview());
     nextFrame();
     EXPECT_EQ(monitor.starts, 3);

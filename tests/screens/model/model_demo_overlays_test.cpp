@@ -410,11 +410,11 @@ TEST_F(ModelDemoOverlaysTest, ActivityBadgesSitBesideTheirJacksAndPollWhileThePa
     nextFrame();
     EXPECT_EQ(monitor.starts, 2);
 
-    // The calibration page over the view stops it too.
-    view->setProperty("calibrationOpen", true);
+    // A page over the view stops it too.
+    view->setProperty("covered", true);
     QCoreApplication::processEvents();
     EXPECT_EQ(monitor.stops, 2);
-    view->setProperty("calibrationOpen", false);
+    view->setProperty("covered", false);
     nextFrame();
     EXPECT_EQ(monitor.starts, 3);
 
