@@ -27,11 +27,12 @@ ApplicationWindow {
         objectName: "responsiveScale"
         anchors.fill: parent
 
-        // App pages cover the connection page, which stays alive under them.
+        // App pages cover the connection page, which stays alive under them. The scale sizes
+        // the stack to its layout size: anchors here would put the window size back and pages
+        // pushed after a resize would miss the window's right and bottom edges.
         StackView {
             id: appStack
             objectName: "appStack"
-            anchors.fill: parent
             // Pages cover the window at once; a running transition would hold input back.
             pushEnter: Transition {}
             pushExit: Transition {}

@@ -1,3 +1,4 @@
+#include "app/responsive_scale.h"
 #include "app/root_fixture.h"
 
 #include "core/device_session/device_session.h"
@@ -110,6 +111,44 @@ TEST_F(RootTest, WindowVisibilityDrivesTheForegroundAndStopsPollingWhileHidden)
     settle(100);
     EXPECT_GT(clock->pendingTimers(), 0U);
     EXPECT_TRUE(vm().connected());
+}
+
+// A page pushed after the window changed size covers the whole window, as the connection page
+// under it does: both are laid out at the scale's layout size.
+TEST_F(RootTest, AppPagePushedAfterAResizeFillsTheWindow)
+{
+    click(QStringLiteral("connection-option-demo"));
+    ASSERT_TRUE(waitFor([&] { return vm().connected(); }));
+    settle(100);
+    auto* scale = qobject_cast<ResponsiveScale*>(item(QStringLiteral("responsiveScale")));
+    ASSERT_NE(scale, nullptr);
+    QQuickItem* stack = item(QStringLiteral("appStack"));
+    ASSERT_NE(stack, nullptr);
+
+    // Sizes compared as text, so a failure reads as sizes.
+    const auto text = [](QSizeF size) {
+        return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString();
+    };
+    for (const QSize size : {QSize(800, 560), QSize(1300, 910)}) {
+        SCOPED_TRACE(size.width());
+        window().resize(size);
+        ASSERT_TRUE(waitFor([&] { return scale->size() == QSizeF(size); }, 500));
+        settle(100);
+        const std::string layout = text(scale->layoutSize());
+        EXPECT_EQ(text(stack->size()), layout);
+        EXPECT_EQ(text(item(QStringLiteral("connectionPage"))->size()), layout);
+
+        ASSERT_TRUE(page().openApp(QString::fromLatin1(AppNavigator::sketch)));
+        settle(100);
+        AppNavigator* apps = page().appNavigator();
+        ASSERT_EQ(apps->depth(), 1);
+        QQuickItem* top = stack->property("currentItem").value<QQuickItem*>();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(text(top->size()), layout);
+        apps->popTop();
+        settle(100);
+        ASSERT_EQ(apps->depth(), 0);
+    }
 }
 
 TEST_F(RootTest, UpdateCheckRunsAfterTheFirstFrame)
