@@ -93,4 +93,8 @@ ComboBox {
     }
     popup.scale: interfaceScale
     popup.transformOrigin: Popup.TopLeft
+    // A press outside the list only closes it, on the drop-down too: nothing under it reacts.
+    PopupDismissal {
+        popup: control.popup
+    }
 }
