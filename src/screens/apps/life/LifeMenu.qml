@@ -46,6 +46,8 @@ FocusScope {
 
     MouseArea {
         anchors.fill: parent
+        // No tool tip of the page shows while it is open.
+        hoverEnabled: true
         onPressed: root.close()
     }
 

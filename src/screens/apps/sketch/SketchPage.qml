@@ -331,6 +331,8 @@ FocusScope {
             Accessible.onPressAction: page.pageState.closeEditor(false)
             MouseArea {
                 anchors.fill: parent
+                // It takes the hover too: no tool tip of the page shows through it.
+                hoverEnabled: true
                 onClicked: page.pageState.closeEditor(false)
             }
         }
