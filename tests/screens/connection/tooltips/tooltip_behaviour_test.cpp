@@ -4,46 +4,12 @@
 
 #include "screens/connection/app_window_fixture.h"
 #include "screens/connection/connection_page_state.h"
-
-#include <QDir>
+#include "screens/connection/tooltip_items.h"
 
 using vesk::ConnectionPageState;
 using vesk::test::AppWindowTest;
 
 namespace {
-
-bool insidePopup(QQuickItem* item)
-{
-    for (QQuickItem* at = item; at; at = at->parentItem()) {
-        if (qstrcmp(at->metaObject()->className(), "QQuickPopupItem") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The text item of a shown tooltip, found by its text.
-QQuickItem* tooltipText(QQuickItem* at, const QString& text)
-{
-    if (at->property("text").toString() == text && at->isVisible() && insidePopup(at) &&
-        at->inherits("QQuickText")) {
-        return at;
-    }
-    for (QQuickItem* child : at->childItems()) {
-        if (QQuickItem* found = tooltipText(child, text)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QQuickItem* popupOf(QQuickItem* item)
-{
-    while (item && qstrcmp(item->metaObject()->className(), "QQuickPopupItem") != 0) {
-        item = item->parentItem();
-    }
-    return item;
-}
 
 QRectF sceneRect(QQuickItem* item)
 {
@@ -60,7 +26,10 @@ protected:
                     ->property("pageState")
                     .value<ConnectionPageState*>();
     }
-    QQuickItem* tip(const QString& text) { return tooltipText(window().contentItem(), text); }
+    QQuickItem* tip(const QString& text)
+    {
+        return vesk::test::shownTooltipText(window().contentItem(), text);
+    }
     // Rests the pointer on `owner` until its tip has faded in. The status snack bar goes first:
     // while it shows, the management panel's save bar stands above it.
     QQuickItem* hoverUntilShown(const QString& owner, const QString& text)
@@ -82,12 +51,7 @@ protected:
     void moveAway() { QTest::mouseMove(&window(), QPoint(60, 28)); }
     // A few frames, which re-deliver the hover after the scene changed under the pointer.
     void frames() { QTest::qWait(80); }
-    void shot(const QString& name)
-    {
-        const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery"));
-        QDir().mkpath(dir.path());
-        window().grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
-    }
+    void shot(const QString& name) { window().grabWindow().save(galleryPath(name)); }
 };
 
 TEST_F(TooltipBehaviourTest, GoesWhenThePointerLeavesOrTheControlIsPressed)
@@ -98,7 +62,7 @@ TEST_F(TooltipBehaviourTest, GoesWhenThePointerLeavesOrTheControlIsPressed)
     ASSERT_NE(shown, nullptr);
     shot(QStringLiteral("tooltip-refresh"));
     // No room below the save bar: it stands above its button.
-    EXPECT_LE(sceneRect(popupOf(shown)).bottom(),
+    EXPECT_LE(sceneRect(vesk::test::popupItemOf(shown)).bottom(),
               sceneRect(item(QStringLiteral("save-bar-refresh"))).top());
     moveAway();
     frames();
@@ -183,7 +147,7 @@ TEST_F(TooltipBehaviourTest, StandsClearOfTheControlsBesideIt)
         QQuickItem* shown = hoverUntilShown(QStringLiteral("ble-midi-setup"), text);
         ASSERT_NE(shown, nullptr);
         shot(QStringLiteral("tooltip-ble-midi-setup-%1").arg(size.width()));
-        const QRectF tipRect = sceneRect(popupOf(shown));
+        const QRectF tipRect = sceneRect(vesk::test::popupItemOf(shown));
         auto* chevron = role->property("indicator").value<QQuickItem*>();
         ASSERT_NE(chevron, nullptr);
         EXPECT_FALSE(tipRect.intersects(sceneRect(chevron)))
