@@ -61,16 +61,24 @@ protected:
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
+    // Entry `index` of the drop-down's open list.
+    QQuickItem* row(const QString& combo, int index)
+    {
+        auto* popup = item(combo)->property("popup").value<QObject*>();
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry),
+                                  Q_ARG(int, index));
+        EXPECT_NE(entry, nullptr) << index;
+        return entry;
+    }
     // Opens the drop-down and clicks its entry.
     void pick(const QString& combo, int index)
     {
         ASSERT_NO_FATAL_FAILURE(click(combo));
         auto* popup = item(combo)->property("popup").value<QObject*>();
         ASSERT_TRUE(popup && popup->property("visible").toBool());
-        auto* list = popup->property("contentItem").value<QQuickItem*>();
-        QQuickItem* entry = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry),
-                                  Q_ARG(int, index));
+        QQuickItem* entry = row(combo, index);
         ASSERT_NE(entry, nullptr);
         QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centre(entry));
         settle();
@@ -242,6 +250,42 @@ TEST_F(ClockMenuPageTest, AnOutsideClickOnlyClosesAndEscapeCloses)
     QTest::keyClick(&fixture->window(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(page().signalFlowOpen());
+}
+
+// The source list marks the current source, wherever the pointer highlights another entry.
+TEST_F(ClockMenuPageTest, TheSourceListMarksTheCurrentSource)
+{
+    open();
+    connectDemo();
+    settle();
+    click(QStringLiteral("clock-menu"));
+    const QString combo = QStringLiteral("clock-source");
+    const auto marked = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < item(combo)->property("count").toInt(); ++i) {
+            QQuickItem* mark =
+                row(combo, i)->findChild<QQuickItem*>(QStringLiteral("snapshot-current-mark"));
+            if (mark && mark->isVisible()) {
+                rows.push_back(i);
+            }
+        }
+        return rows;
+    };
+    const int current = page().clockSync()->sourceIndex();
+    ASSERT_GT(current, 0);
+    ASSERT_NO_FATAL_FAILURE(openList(combo));
+    // The pointer rests on the first entry.
+    QTest::mouseMove(&fixture->window(), centre(row(combo, 0)));
+    settle();
+    EXPECT_EQ(marked(), std::vector<int>{current});
+    fixture->saveShot(QStringLiteral("clock-source-list"));
+    QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+    waitListClosed(combo);
+
+    pick(combo, 0); // Internal, on schema 11
+    ASSERT_EQ(vm->snapshot()->config.clockSource, 5);
+    ASSERT_NO_FATAL_FAILURE(openList(combo));
+    EXPECT_EQ(marked(), std::vector<int>{0});
 }
 
 // A drop-down list of the panel closes on a click outside it, and that click changes nothing.
