@@ -40,6 +40,7 @@ set(VESK_ICON_FILES
     "menu_book=filled/menu_book.svg"
     "arrow_back=filled/arrow_back.svg"
     "chevron_right=filled/chevron_right.svg"
+    "check=filled/check.svg"
     "check_box=filled/check_box.svg"
     "check_box_outline_blank=filled/check_box_outline_blank.svg"
     "close=filled/close.svg"

@@ -38,6 +38,10 @@ ApplicationWindow {
             pushExit: Transition {}
             popEnter: Transition {}
             popExit: Transition {}
+            // Escape that the app page on top did not take goes back, as its back arrow.
+            Keys.onEscapePressed: event => {
+                event.accepted = connectionPage.pageState.appNavigator.backFromTop();
+            }
             initialItem: ConnectionPage {
                 id: connectionPage
                 viewModel: window.appState.viewModel
@@ -48,11 +52,16 @@ ApplicationWindow {
 
     Connections {
         target: connectionPage.pageState.appNavigator
+        // The page on top holds the keys; what it shows over itself takes them from it.
         function onPushRequested(page: url, state: AppPageState) {
-            connectionPage.pageState.appNavigator.adopt(appStack.push(page, {pageState: state}), state);
+            const view = appStack.push(page, {pageState: state});
+            connectionPage.pageState.appNavigator.adopt(view, state);
+            if (view)
+                view.forceActiveFocus();
         }
         function onPopRequested() {
             appStack.pop();
+            appStack.currentItem.forceActiveFocus();
         }
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Vesk
 
 // The delete button of tiles and rows: the outline delete icon in the delete red. The label is
@@ -46,19 +45,11 @@ Item {
         id: hover
     }
 
-    // Its own tool tip, in plain text: labels carry outside names (a preset's).
-    ToolTip {
-        id: tip
+    // In plain text: labels carry outside names (a preset's).
+    PlainToolTip {
         objectName: "deleteIconTooltip"
-        visible: hover.hovered && root.label.length > 0
+        hovered: hover.hovered
+        pressed: button.pressed
         text: root.label
-        delay: 500
-        contentItem: Text {
-            text: tip.text
-            font: tip.font
-            color: tip.Material.foreground
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
     }
 }

@@ -53,6 +53,8 @@ FocusScope {
         MouseArea {
             objectName: "tutorialPagerBarrierArea"
             anchors.fill: parent
+            // It takes the hover too: no tool tip of the page shows through it.
+            hoverEnabled: true
             onClicked: root.showPage(GuidePrompts.pagerNextPage(root.page))
         }
     }

@@ -41,6 +41,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor disconnectColor READ deleteRed CONSTANT)
     // Error lines on the page (the connection message, the panel's error).
     Q_PROPERTY(QColor errorText READ errorText CONSTANT)
+    // The label of a toolbar action that cannot be pressed now: lighter than an enabled one,
+    // still 4.5 : 1 on the background.
+    Q_PROPERTY(QColor disabledLabel READ disabledLabel CONSTANT)
     Q_PROPERTY(QColor snackBarBackground READ snackBarBackground CONSTANT)
     Q_PROPERTY(QColor onSnackBar READ onSnackBar CONSTANT)
     // The CV palette; the busy indicator's dots take its first three colours.
@@ -100,6 +103,7 @@ public:
     static QColor appBarForeground() { return QColor::fromRgba(0xFF292C2E); }
     static QColor deleteRed() { return QColor::fromRgba(0xFFB3261E); }
     static QColor errorText() { return QColor::fromRgba(0xFFA43838); }
+    static QColor disabledLabel() { return QColor::fromRgba(0xFF676A6D); }
     static QColor snackBarBackground() { return QColor::fromRgba(0xFF313033); }
     static QColor onSnackBar() { return QColor::fromRgba(0xFFF4EFF4); }
     static QList<QColor> cvPalette();

@@ -17,7 +17,8 @@ ToolButton {
     Accessible.name: label
 
     InterfaceToolTip {
-        visible: control.hovered && control.tooltip.length > 0
+        hovered: control.hovered
+        pressed: control.pressed
         text: control.tooltip
     }
 

@@ -101,6 +101,16 @@ void AppNavigator::popTop()
     pop(top());
 }
 
+bool AppNavigator::backFromTop()
+{
+    AppPageState* page = top();
+    if (!page) {
+        return false;
+    }
+    page->back();
+    return true;
+}
+
 void AppNavigator::prune()
 {
     _pages.erase(std::remove_if(_pages.begin(), _pages.end(),

@@ -54,6 +54,9 @@ public:
     void pop(AppPageState* page);
     // Pops the top page.
     Q_INVOKABLE void popTop();
+    // A back key that nothing on the top page took: the page goes back as its back arrow does.
+    // False when no app page is open.
+    Q_INVOKABLE bool backFromTop();
 
     int depth() const { return static_cast<int>(_pages.size()); }
     AppPageState* top() const;

@@ -134,7 +134,7 @@ Item {
                         id: badgeHover
                     }
                     InterfaceToolTip {
-                        visible: badgeHover.hovered
+                        hovered: badgeHover.hovered
                         text: connectionState.badgeTooltip
                         delay: 0
                     }
@@ -182,7 +182,8 @@ Item {
                     enabled: !page.viewModel.busy
                     Accessible.name: "Disconnect"
                     InterfaceToolTip {
-                        visible: disconnectIcon.hovered
+                        hovered: disconnectIcon.hovered
+                        pressed: disconnectIcon.pressed
                         text: "Disconnect"
                         delay: 0
                     }

@@ -91,6 +91,8 @@ Item {
     MouseArea {
         objectName: "midi-signal-flow-closer"
         anchors.fill: parent
+        // It takes the hover too: no tool tip of the page shows through it.
+        hoverEnabled: true
         onClicked: dialog.pageState.closeSignalFlow()
     }
 }

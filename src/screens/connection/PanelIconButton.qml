@@ -13,7 +13,8 @@ ToolButton {
     Accessible.name: tooltip
 
     InterfaceToolTip {
-        visible: control.hovered && control.tooltip.length > 0
+        hovered: control.hovered
+        pressed: control.pressed
         text: control.tooltip
     }
 

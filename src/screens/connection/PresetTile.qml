@@ -127,7 +127,7 @@ ColumnLayout {
                         id: unavailableHover
                     }
                     PlainToolTip {
-                        visible: unavailableHover.hovered
+                        hovered: unavailableHover.hovered
                         text: "CV assignments unavailable"
                     }
                 }
@@ -175,7 +175,7 @@ ColumnLayout {
                             id: cvHover
                         }
                         PlainToolTip {
-                            visible: cvHover.hovered
+                            hovered: cvHover.hovered
                             text: cvItem.tooltip
                         }
                     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vesk
@@ -77,11 +79,27 @@ ComboBox {
         id: row
         required property var modelData
         required property int index
+        // The snapshot's entry carries a check mark, as a desktop list marks its current item.
+        readonly property bool current: row.index === control.snapshotIndex
         width: ListView.view ? ListView.view.width : implicitWidth
         text: row.modelData
         font: Theme.bodyMedium.font
+        leftPadding: 40
         // The style's list follows the highlighted entry as its current one.
         highlighted: row.ListView.isCurrentItem
+        Accessible.checkable: true
+        Accessible.checked: row.current
+
+        MaterialIcon {
+            objectName: "snapshot-current-mark"
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            visible: row.current
+            name: "check"
+            color: Theme.primary
+        }
     }
 
     // Plain: the style's list background goes through a layer effect that the software scene
@@ -93,4 +111,8 @@ ComboBox {
     }
     popup.scale: interfaceScale
     popup.transformOrigin: Popup.TopLeft
+    // A press outside the list only closes it, on the drop-down too: nothing under it reacts.
+    PopupDismissal {
+        popup: control.popup
+    }
 }

@@ -200,13 +200,12 @@ FocusScope {
                     onClicked: root.dialog.toggleManual()
                 }
 
-                TextField {
+                FloatingLabelField {
                     objectName: "wifi-ssid"
                     Layout.fillWidth: true
                     visible: root.dialog.manual
                     enabled: !root.dialog.saving
-                    placeholderText: "Network name (SSID)"
-                    Accessible.name: "Network name (SSID)"
+                    label: "Network name (SSID)"
                     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     text: root.dialog.ssid
                     onTextEdited: root.dialog.ssid = text
@@ -221,14 +220,13 @@ FocusScope {
                     wrapMode: Text.Wrap
                 }
 
-                TextField {
+                FloatingLabelField {
                     id: passwordField
                     objectName: "wifi-password"
                     Layout.fillWidth: true
                     visible: root.dialog.passwordShown
                     enabled: !root.dialog.saving
-                    placeholderText: "Wi-Fi password"
-                    Accessible.name: "Wi-Fi password"
+                    label: "Wi-Fi password"
                     echoMode: TextInput.Password
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                       | Qt.ImhNoAutoUppercase | Qt.ImhHiddenText

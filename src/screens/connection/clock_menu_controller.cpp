@@ -17,18 +17,38 @@ bool under(const QQuickItem* item, QPointF scenePoint)
            item->contains(item->mapFromScene(scenePoint));
 }
 
+// A drop-down under `item` whose list is showing and takes the presses outside it (until it
+// starts closing).
+bool hasOpenList(const QQuickItem* item)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->inherits("QQuickComboBox")) {
+            const auto* popup = child->property("popup").value<QObject*>();
+            if (popup && popup->property("visible").toBool() && popup->property("modal").toBool()) {
+                return true;
+            }
+        }
+        if (hasOpenList(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ClockMenuController::~ClockMenuController()
 {
-    _watch(false);
+    if (_watched) {
+        _watched->removeEventFilter(this);
+    }
 }
 
 void ClockMenuController::setButton(QQuickItem* button)
 {
     if (button != _button) {
         _button = button;
-        _watch(_open);
+        _watch();
         emit itemsChanged();
     }
 }
@@ -37,7 +57,7 @@ void ClockMenuController::setMenu(QQuickItem* menu)
 {
     if (menu != _menu) {
         _menu = menu;
-        _watch(_open);
+        _watch();
         emit itemsChanged();
     }
 }
@@ -48,7 +68,7 @@ void ClockMenuController::openMenu()
         return;
     }
     _open = true;
-    _watch(true);
+    _watch();
     emit openChanged(true);
 }
 
@@ -58,7 +78,7 @@ void ClockMenuController::closeMenu()
         return;
     }
     _open = false;
-    _watch(false);
+    _watch();
     emit openChanged(false);
 }
 
@@ -94,14 +114,20 @@ qreal ClockMenuController::menuMaxHeight(qreal windowHeight, bool tall)
     return std::max(0.0, tall ? windowHeight * 0.52 : windowHeight - 100);
 }
 
-void ClockMenuController::_watch(bool on)
+void ClockMenuController::_watch()
 {
+    QQuickWindow* window = _button ? _button->window() : _menu ? _menu->window() : nullptr;
+    if (!(_open || _swallowing)) {
+        window = nullptr;
+    }
+    if (window == _watched) {
+        return;
+    }
     if (_watched) {
         _watched->removeEventFilter(this);
         _watched = nullptr;
     }
-    QQuickWindow* window = _button ? _button->window() : _menu ? _menu->window() : nullptr;
-    if (on && window) {
+    if (window) {
         _watched = window;
         window->installEventFilter(this);
     }
@@ -130,26 +156,65 @@ bool ClockMenuController::_keepsOpen(QQuickWindow* window, QPointF scenePoint) c
     return false;
 }
 
+bool ClockMenuController::_listOpen() const
+{
+    return _menu && hasOpenList(_menu);
+}
+
+bool ClockMenuController::_endSwallowing()
+{
+    _swallowing = false;
+    _watch();
+    return true;
+}
+
 bool ClockMenuController::eventFilter(QObject* watched, QEvent* event)
 {
     auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (!_open || !window) {
+    if (!window) {
         return false;
     }
     std::optional<QPointF> press;
-    if (event->type() == QEvent::MouseButtonPress) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
         press = static_cast<QMouseEvent*>(event)->scenePosition();
-    } else if (event->type() == QEvent::TouchBegin) {
-        const auto* touch = static_cast<QTouchEvent*>(event);
-        if (!touch->points().isEmpty()) {
+        break;
+    case QEvent::TouchBegin:
+        if (const auto* touch = static_cast<QTouchEvent*>(event); !touch->points().isEmpty()) {
             press = touch->points().first().scenePosition();
         }
+        break;
+    case QEvent::MouseMove:
+        // Without a button held the release went elsewhere: this is a plain hover again.
+        if (_swallowing && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+            return !_endSwallowing();
+        }
+        return _swallowing;
+    case QEvent::MouseButtonRelease:
+        if (_swallowing && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+            return _endSwallowing();
+        }
+        return _swallowing;
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return _swallowing && _endSwallowing();
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchUpdate:
+        return _swallowing;
+    default:
+        return false;
     }
-    if (press && !_keepsOpen(window, *press)) {
-        closeMenu();
+    if (_swallowing) {
+        return true; // another button of the same press
     }
-    // The press still reaches what it landed on.
-    return false;
+    // An open list of the menu closes first, by itself: the press is its own.
+    if (!_open || !press || _keepsOpen(window, *press) || _listOpen()) {
+        return false;
+    }
+    // The press that closes the menu does nothing else: what it landed on never sees it.
+    _swallowing = true;
+    closeMenu();
+    return true;
 }
 
 } // namespace vesk

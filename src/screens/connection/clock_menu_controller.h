@@ -1,7 +1,7 @@
 #pragma once
 // Opens and closes the app bar's clock and sync menu. The menu is an in-window panel, so the
 // controller watches the window's presses itself: one outside the menu, its button and the
-// registered inside items (a tutorial card over it) closes it.
+// registered inside items (a tutorial card over it) closes it and goes no further.
 
 #include <QList>
 #include <QObject>
@@ -49,9 +49,15 @@ protected:
 
 private:
     bool _keepsOpen(QQuickWindow* window, QPointF scenePoint) const;
-    void _watch(bool on);
+    bool _listOpen() const;
+    // The closing press has ended; true.
+    bool _endSwallowing();
+    // Watches the window while the menu is open or a press that closed it goes on.
+    void _watch();
 
     bool _open = false;
+    // The rest of the press that closed the menu (moves, release) goes nowhere either.
+    bool _swallowing = false;
     QPointer<QQuickItem> _button;
     QPointer<QQuickItem> _menu;
     QList<QPointer<QQuickItem>> _inside;

@@ -113,6 +113,15 @@ bool ConnectionPageState::handleBack()
         dismissUpdatePrompt();
         return true;
     }
+    // The layers above the page's own, topmost first.
+    if (_signalFlowOpen) {
+        closeSignalFlow();
+        return true;
+    }
+    if (_clockMenu.isOpen()) {
+        _clockMenu.closeMenu();
+        return true;
+    }
     if (cancelCvLearnOnBack()) {
         return true;
     }

@@ -99,11 +99,15 @@ Item {
                     spacing: 4
 
                     ToolButton {
+                        id: learnHelp
                         objectName: "cv-midi-learn-help"
                         enabled: panelState.helpEnabled
                         Accessible.name: "Show Learn guide"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Show Learn guide"
+                        InterfaceToolTip {
+                            hovered: learnHelp.hovered
+                            pressed: learnHelp.pressed
+                            text: "Show Learn guide"
+                        }
                         onClicked: panelState.startLearn(true)
                         contentItem: Item {
                             implicitWidth: 24

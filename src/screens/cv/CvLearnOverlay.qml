@@ -60,15 +60,7 @@ Item {
         actions: [
             Repeater {
                 model: overlay.guide ? overlay.guide.buttons : []
-                delegate: Button {
-                    required property var modelData
-                    objectName: modelData.name
-                    text: modelData.label
-                    flat: modelData.kind !== "filled"
-                    highlighted: modelData.kind === "filled"
-                    font: Theme.labelLarge.font
-                    onClicked: modelData.guide.run(modelData.action)
-                }
+                delegate: CvLearnAction {}
             }
         ]
     }

@@ -44,6 +44,10 @@ MenuSettingRow {
             displayText: currentIndex < 0 ? row.hint : currentText
             implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
             popup.height: Math.min(popup.contentItem.implicitHeight, row.popupHeight)
+            // A press outside the list only closes it, on the drop-down too.
+            PopupDismissal {
+                popup: menu.popup
+            }
             onActivated: index => row.chosen(valueAt(index))
             Accessible.name: row.label
 

@@ -11,6 +11,7 @@
 #include "support/held_wall_clock.h"
 #include "support/qml_fixture.h"
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -78,6 +79,13 @@ protected:
     static QPoint centreOf(QQuickItem* target)
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    // Where a screenshot for looking at goes: <build folder>/gallery/<name>.png.
+    static QString galleryPath(const QString& name)
+    {
+        const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery"));
+        QDir().mkpath(dir.path());
+        return dir.filePath(name + QStringLiteral(".png"));
     }
     // Waits until the 3D model has loaded and the start-up screen has faded.
     void waitForStartup()

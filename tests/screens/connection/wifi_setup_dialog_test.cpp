@@ -435,6 +435,12 @@ TEST_F(WifiSetupDialogTest, DialogCardHidesThePasswordAndFollowsItsController)
         QTest::keyClick(&fixture.window(), key);
     }
     EXPECT_EQ(dialog->password(), QStringLiteral("password1"));
+    // Its label stays in view above the typed (hidden) text.
+    QQuickItem* label = fixture.findInWindow(QStringLiteral("wifi-password-label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Wi-Fi password"));
+    EXPECT_LE(label->y() + label->height(), password->property("topPadding").toReal());
 
     // Another network empties the field too.
     dialog->pick(1);

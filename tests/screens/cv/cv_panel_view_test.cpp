@@ -9,6 +9,7 @@
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/scripted_transport.h"
+#include "ui/action_button_style.h"
 
 #include <QTest>
 
@@ -217,6 +218,16 @@ TEST_F(CvPanelViewTest, OverlayByPhaseAndEscapeCancels)
         EXPECT_EQ(fixture->findInWindow(QStringLiteral("guidePromptTitle"))->property("text"),
                   guide.title());
         shot(QStringLiteral("cv-learn-overlay-") + QString::fromLatin1(c.name));
+        // The main action ("Done", "Continue", "Got it") is drawn as every other main action.
+        if (QQuickItem* primary = fixture->findInWindow(QStringLiteral("cv-learn-primary"))) {
+            const QImage image = fixture->render();
+            const QPointF inside = primary->mapToScene(QPointF(6, primary->height() / 2));
+            EXPECT_EQ(test::pixelAt(image, int(inside.x()), int(inside.y())),
+                      ActionButtonStyle::background());
+        } else {
+            EXPECT_TRUE(c.phase == CvLearnPhase::pick || c.phase == CvLearnPhase::listen)
+                << "no main action";
+        }
         QTest::keyClick(&fixture->window(), Qt::Key_Escape);
         EXPECT_EQ(cancels, 1) << "Escape runs cancel";
         fixture.reset();

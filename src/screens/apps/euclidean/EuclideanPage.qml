@@ -177,7 +177,8 @@ FocusScope {
                         Accessible.selected: page.selected === index
                         Accessible.onPressAction: page.pageState.selectTrack(index)
                         InterfaceToolTip {
-                            visible: label.containsMouse && !label.pressed
+                            hovered: label.containsMouse
+                            pressed: label.pressed
                             text: page.pageState.outputName(label.index)
                         }
                         onPressed: mouse => page.pageState.press(mapToItem(ringArea, mouse.x,

@@ -330,8 +330,10 @@ bool EuclideanPageState::handleKey(int key, const QString& text)
     if (key == Qt::Key_Escape) {
         if (tutorialShown()) {
             closeTutorial();
-        } else {
+        } else if (_selected >= 0) {
             clearSelection();
+        } else {
+            return false; // the page's back
         }
         return true;
     }

@@ -58,6 +58,10 @@ Column {
         Accessible.name: root.label + " " + root.valueText
         onClicked: menu.visible ? menu.close() : menu.open()
 
+        // A press outside it only closes it: the dialog under it never sees it.
+        PopupDismissal {
+            popup: menu
+        }
         Menu {
             id: menu
             objectName: "flute-scale-" + root.key + "-menu"

@@ -28,7 +28,8 @@ AbstractButton {
     }
 
     InterfaceToolTip {
-        visible: control.hovered
+        hovered: control.hovered
+        pressed: control.pressed
         text: control.label
     }
 }

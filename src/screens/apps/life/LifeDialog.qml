@@ -20,6 +20,8 @@ Item {
         color: OverlayStyle.modalScrimColor
         MouseArea {
             anchors.fill: parent
+            // It takes the hover too: no tool tip of the page shows through it.
+            hoverEnabled: true
             onClicked: root.dismissed()
         }
     }

@@ -5,8 +5,9 @@ import QtQuick.Controls
 import Vesk
 
 // A menu drawn inside the page (so it takes the interface's scale): a list of items under the
-// button that opened it, closed by a choice or a press anywhere else.
-Item {
+// button that opened it, closed by a choice, Escape or a press anywhere else (which goes no
+// further). While open it holds the keys; closed, they go back to the page.
+FocusScope {
     id: root
 
     property var items: []
@@ -15,11 +16,14 @@ Item {
     property real itemHeight: 40
     property real menuWidth: 140
     readonly property bool opened: visible
+    // Where the keys were before it opened; they go back there when it closes.
+    property Item keysBefore: null
 
     signal chosen(int index)
 
     visible: false
     z: 20
+    Keys.onEscapePressed: root.close()
 
     // Opens under `button`, kept inside the page.
     function openUnder(button: Item, alignRight: bool) {
@@ -27,14 +31,23 @@ Item {
         const left = alignRight ? p.x + button.width - card.width : p.x;
         card.x = Math.max(4, Math.min(left, root.width - card.width - 4));
         card.y = Math.max(4, Math.min(p.y, root.height - card.height - 4));
+        keysBefore = Window.activeFocusItem;
         visible = true;
+        forceActiveFocus();
     }
     function close() {
         visible = false;
+        // Hidden, it would still hold the keys for its scope.
+        focus = false;
+        if (keysBefore)
+            keysBefore.forceActiveFocus();
+        keysBefore = null;
     }
 
     MouseArea {
         anchors.fill: parent
+        // No tool tip of the page shows while it is open.
+        hoverEnabled: true
         onPressed: root.close()
     }
 

@@ -13,11 +13,11 @@ FocusScope {
     readonly property int lesson: pageState.lesson
 
     focus: true
+    // Without a lesson shown, Escape goes on to the page's back.
     Keys.onEscapePressed: event => {
-        if (page.pageState.lesson >= 0) {
-            event.accepted = true;
+        event.accepted = page.pageState.lesson >= 0;
+        if (event.accepted)
             page.pageState.closeGuide();
-        }
     }
 
     AppLayout {
@@ -81,15 +81,15 @@ FocusScope {
                                                 width: 20
                                                 height: 20
                                                 name: page.pageState.playing ? "stop" : "play_arrow"
-                                                color: Theme.primary
-                                                opacity: page.pageState.playEnabled ? 1 : 0.38
+                                                color: page.pageState.playEnabled ? Theme.primary
+                                                                                  : Theme.disabledLabel
                                             }
                                             ThemeText {
                                                 anchors.verticalCenter: parent.verticalCenter
                                                 text: page.pageState.playing ? "Stop" : "Play"
                                                 textStyle: Theme.labelLarge
-                                                color: Theme.primary
-                                                opacity: page.pageState.playEnabled ? 1 : 0.38
+                                                color: page.pageState.playEnabled ? Theme.primary
+                                                                                  : Theme.disabledLabel
                                             }
                                         }
                                     }

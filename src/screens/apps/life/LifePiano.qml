@@ -77,7 +77,7 @@ Rectangle {
                 enabled: key.modelData.hasCents || !key.showName
             }
             InterfaceToolTip {
-                visible: keyHover.hovered
+                hovered: keyHover.hovered
                 text: key.modelData.tooltip
             }
         }

@@ -54,7 +54,8 @@ Item {
     }
 
     InterfaceToolTip {
-        visible: hover.hovered && !drag.active
+        hovered: hover.hovered
+        pressed: drag.active
         text: root.text
     }
 }

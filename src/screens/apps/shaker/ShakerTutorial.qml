@@ -32,6 +32,8 @@ FocusScope {
 
         MouseArea {
             anchors.fill: parent
+            // It takes the hover too: no tool tip of the page shows through it.
+            hoverEnabled: true
             onClicked: tutorial.close()
         }
     }

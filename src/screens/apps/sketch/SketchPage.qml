@@ -14,11 +14,11 @@ FocusScope {
     readonly property int shownLesson: pageState.lesson
 
     focus: true
+    // Without a lesson shown, Escape goes on to the page's back.
     Keys.onEscapePressed: event => {
-        if (page.pageState.tutorialShown) {
-            event.accepted = true;
+        event.accepted = page.pageState.tutorialShown;
+        if (event.accepted)
             page.pageState._finishTutorial();
-        }
     }
 
     AppLayout {
@@ -71,15 +71,15 @@ FocusScope {
                                             height: 20
                                             name: page.pageState.playbackActive ? "stop"
                                                                                  : "play_arrow"
-                                            color: Theme.primary
-                                            opacity: page.pageState.playEnabled ? 1 : 0.38
+                                            color: page.pageState.playEnabled ? Theme.primary
+                                                                              : Theme.disabledLabel
                                         }
                                         ThemeText {
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: page.pageState.playbackActive ? "Stop" : "Play"
                                             textStyle: Theme.labelLarge
-                                            color: Theme.primary
-                                            opacity: page.pageState.playEnabled ? 1 : 0.38
+                                            color: page.pageState.playEnabled ? Theme.primary
+                                                                              : Theme.disabledLabel
                                         }
                                     }
                                 }
@@ -331,6 +331,8 @@ FocusScope {
             Accessible.onPressAction: page.pageState.closeEditor(false)
             MouseArea {
                 anchors.fill: parent
+                // It takes the hover too: no tool tip of the page shows through it.
+                hoverEnabled: true
                 onClicked: page.pageState.closeEditor(false)
             }
         }

@@ -70,11 +70,17 @@ Row {
             }
         }
 
+        // A press outside it only closes it: the tracks under it never see it.
+        PopupDismissal {
+            popup: menu
+        }
         Popup {
             id: menu
             objectName: "sketch-speed-menu"
             y: menuButton.height
             padding: 4
+            // It takes the keys, so that Escape closes it.
+            focus: true
             // The window's overlay is outside the interface's scale: the menu takes it itself.
             readonly property real interfaceScale: {
                 let factor = 1;

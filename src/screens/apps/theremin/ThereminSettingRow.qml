@@ -55,6 +55,10 @@ MenuSettingRow {
             Accessible.name: row.label + " " + row.value
             onClicked: menu.visible ? menu.close() : menu.open()
 
+            // A press outside it only closes it: the dialog under it never sees it.
+            PopupDismissal {
+                popup: menu
+            }
             Menu {
                 id: menu
                 objectName: row.objectName + "-menu"

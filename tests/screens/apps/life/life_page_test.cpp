@@ -96,6 +96,36 @@ TEST_F(LifePage, MousePaintsAndTheMenusSetTheRates)
     EXPECT_EQ(text(QStringLiteral("life-speed")), QStringLiteral("Speed  \u00d74"));
 }
 
+TEST_F(LifePage, EachMenuClosesByEscapeOrAPressOutsideThatPaintsNothing)
+{
+    openPage();
+    for (const char* name : {"speed", "evolution", "brush", "random", "scale"}) {
+        SCOPED_TRACE(name);
+        const QString button = QStringLiteral("life-") + QString::fromLatin1(name);
+        QQuickItem* menu = item(button + QStringLiteral("-menu"));
+        ASSERT_NE(menu, nullptr);
+        click(button);
+        ASSERT_TRUE(menu->isVisible());
+        QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(menu->isVisible());
+
+        click(button);
+        ASSERT_TRUE(menu->isVisible());
+        QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, boardPoint(50, 50));
+        settleFrames(5);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_FALSE(alive(state->player()->board(), 50, 50));
+    }
+    // With the menus closed, the keys are the page's again: Escape closes the guide.
+    state->_openGuide();
+    settle();
+    ASSERT_TRUE(state->lesson());
+    QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(state->lesson(), std::nullopt);
+}
+
 TEST_F(LifePage, TouchPaintsOnReleaseAndASecondFingerZoomsInstead)
 {
     openPage();

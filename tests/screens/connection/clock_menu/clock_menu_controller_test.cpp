@@ -14,14 +14,21 @@ using namespace vesk;
 
 namespace {
 
+// Each area counts the clicks that reach it.
 constexpr const char* layout = R"(import QtQuick
 Item {
-    Rectangle { objectName: "button"; x: 10; y: 10; width: 40; height: 30 }
-    Rectangle { objectName: "menu"; x: 10; y: 50; width: 200; height: 200 }
-    Rectangle { objectName: "card"; x: 300; y: 50; width: 100; height: 100 }
-    Rectangle { objectName: "elsewhere"; x: 300; y: 300; width: 100; height: 100 }
+    component Counter: MouseArea { property int clicks: 0; onClicked: clicks++ }
+    Counter { objectName: "button"; x: 10; y: 10; width: 40; height: 30 }
+    Counter { objectName: "menu"; x: 10; y: 50; width: 200; height: 200 }
+    Counter { objectName: "card"; x: 300; y: 50; width: 100; height: 100 }
+    Counter { objectName: "elsewhere"; x: 300; y: 300; width: 100; height: 100 }
 }
 )";
+
+int clicks(vesk::test::QmlFixture& fixture, const char* name)
+{
+    return fixture.find(QString::fromLatin1(name))->property("clicks").toInt();
+}
 
 QPoint centre(QQuickItem* item)
 {
@@ -79,6 +86,72 @@ TEST(ClockMenuController, PressesOutsideTheMenuButtonAndInsideItemsClose)
     for (int i = 0; i < changes.count(); ++i) {
         EXPECT_EQ(changes.at(i).at(0).toBool(), i % 2 == 0) << i;
     }
+    // Presses that kept the menu open reached their item; the ones that closed it did not.
+    EXPECT_EQ(clicks(fixture, "menu"), 1);
+    EXPECT_EQ(clicks(fixture, "button"), 1);
+    EXPECT_EQ(clicks(fixture, "card"), 2);
+    EXPECT_EQ(clicks(fixture, "elsewhere"), 1);
+}
+
+TEST(ClockMenuController, ThePressThatClosesItGoesNoFurtherByMouseOrTouch)
+{
+    vesk::test::QmlFixture fixture(QSize(480, 480));
+    ASSERT_NE(fixture.load(QString::fromLatin1(layout)), nullptr);
+    ClockMenuController menu;
+    menu.setMenu(fixture.find(QStringLiteral("menu")));
+    const QPoint elsewhere = centre(fixture.find(QStringLiteral("elsewhere")));
+
+    // A drag that starts outside: neither its press, its moves nor its release arrive.
+    menu.openMenu();
+    QTest::mousePress(&fixture.window(), Qt::LeftButton, {}, elsewhere);
+    EXPECT_FALSE(menu.isOpen());
+    QTest::mouseMove(&fixture.window(), elsewhere + QPoint(5, 5));
+    QTest::mouseRelease(&fixture.window(), Qt::LeftButton, {}, elsewhere + QPoint(5, 5));
+    EXPECT_EQ(clicks(fixture, "elsewhere"), 0);
+    // The next click is an ordinary one.
+    QTest::mouseClick(&fixture.window(), Qt::LeftButton, {}, elsewhere);
+    EXPECT_EQ(clicks(fixture, "elsewhere"), 1);
+
+    // Held for the run: the window keeps it as a known device.
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    menu.openMenu();
+    QTest::touchEvent(&fixture.window(), screen).press(0, elsewhere);
+    QTest::touchEvent(&fixture.window(), screen).release(0, elsewhere);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(clicks(fixture, "elsewhere"), 1);
+    QTest::touchEvent(&fixture.window(), screen).press(0, elsewhere);
+    QTest::touchEvent(&fixture.window(), screen).release(0, elsewhere);
+    EXPECT_EQ(clicks(fixture, "elsewhere"), 2);
+}
+
+TEST(ClockMenuController, AnOpenDropDownListOfTheMenuTakesTheOutsidePressItself)
+{
+    vesk::test::QmlFixture fixture(QSize(480, 480));
+    ASSERT_NE(fixture.load(QStringLiteral(R"(import QtQuick
+import QtQuick.Controls
+Item {
+    Item {
+        objectName: "menu"; x: 10; y: 10; width: 200; height: 100
+        ComboBox {
+            objectName: "list"; width: 200; model: ["One", "Two"]
+            popup.modal: true; popup.dim: false
+            popup.closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        }
+    }
+}
+)")),
+              nullptr);
+    ClockMenuController menu;
+    menu.setMenu(fixture.find(QStringLiteral("menu")));
+    auto* list = fixture.find(QStringLiteral("list"))->property("popup").value<QObject*>();
+    menu.openMenu();
+    list->setProperty("visible", true);
+    fixture.render();
+    QTest::mouseClick(&fixture.window(), Qt::LeftButton, {}, QPoint(400, 400));
+    EXPECT_TRUE(menu.isOpen()) << "the list closes first";
+    EXPECT_TRUE(QTest::qWaitFor([list] { return !list->property("visible").toBool(); }, 2000));
+    QTest::mouseClick(&fixture.window(), Qt::LeftButton, {}, QPoint(400, 400));
+    EXPECT_FALSE(menu.isOpen());
 }
 
 TEST(ClockMenuController, PressOnAnOpenDropDownListKeepsTheMenuOpen)

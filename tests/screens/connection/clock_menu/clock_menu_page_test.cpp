@@ -1,11 +1,13 @@
 // The clock and sync menu on the page over the simulated module: the button, a source picked in
-// the menu and the module's answer, the menu across polls, section switches and a disconnect.
+// the menu and the module's answer, the menu across polls, section switches and a disconnect;
+// what closes it (and the page's drop-down lists) and that closing it does nothing else.
 
 #include "connection/view_models/connection_fixture.h"
 #include "platform/motion/reduced_motion.h"
 #include "screens/connection/connection_page_state.h"
 #include "support/qml_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,22 +61,62 @@ protected:
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
+    // Entry `index` of the drop-down's open list.
+    QQuickItem* row(const QString& combo, int index)
+    {
+        auto* popup = item(combo)->property("popup").value<QObject*>();
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry),
+                                  Q_ARG(int, index));
+        EXPECT_NE(entry, nullptr) << index;
+        return entry;
+    }
     // Opens the drop-down and clicks its entry.
     void pick(const QString& combo, int index)
     {
         ASSERT_NO_FATAL_FAILURE(click(combo));
         auto* popup = item(combo)->property("popup").value<QObject*>();
         ASSERT_TRUE(popup && popup->property("visible").toBool());
-        auto* list = popup->property("contentItem").value<QQuickItem*>();
-        QQuickItem* entry = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry),
-                                  Q_ARG(int, index));
+        QQuickItem* entry = row(combo, index);
         ASSERT_NE(entry, nullptr);
         QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, centre(entry));
         settle();
         // The list's closing transition runs on real time.
         EXPECT_TRUE(
             QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 2000));
+    }
+    // A point of `target` that the open menu does not cover.
+    QPoint besideMenu(QQuickItem* target)
+    {
+        const QRectF menu = item(QStringLiteral("syncMenu"))
+                                ->mapRectToScene(item(QStringLiteral("syncMenu"))->boundingRect());
+        const QRectF area = target->mapRectToScene(target->boundingRect());
+        for (qreal y = area.top() + 4; y < area.bottom(); y += 8) {
+            for (qreal x = area.left() + 4; x < area.right(); x += 8) {
+                if (!menu.contains(x, y)) {
+                    return QPointF(x, y).toPoint();
+                }
+            }
+        }
+        ADD_FAILURE() << "the menu covers all of " << target->objectName().toStdString();
+        return {};
+    }
+    bool listShown(const QString& combo)
+    {
+        auto* popup = item(combo)->property("popup").value<QObject*>();
+        return popup && popup->property("visible").toBool();
+    }
+    void openList(const QString& combo)
+    {
+        ASSERT_NO_FATAL_FAILURE(click(combo));
+        ASSERT_TRUE(listShown(combo)) << combo.toStdString();
+    }
+    void waitListClosed(const QString& combo)
+    {
+        // The list's closing transition runs on real time.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !listShown(combo); }, 2000))
+            << combo.toStdString();
     }
     QString label() { return item(QStringLiteral("clock-menu"))->property("text").toString(); }
     bool menuShown() { return item(QStringLiteral("syncMenu"))->isVisible(); }
@@ -152,6 +194,117 @@ TEST_F(ClockMenuPageTest, NarrowBarAndTheMenuInASmallWindow)
     page().setClockMenuTall(true);
     settle();
     EXPECT_EQ(panel->height(), 156);
+}
+
+TEST_F(ClockMenuPageTest, AnOutsideClickOnlyClosesAndEscapeCloses)
+{
+    open();
+    connectDemo();
+    page().showSettingsSection(SettingsSection::apps);
+    settle();
+    QQuickItem* card = item(QStringLiteral("app-card-Euclidean"));
+    ASSERT_TRUE(card && card->isVisible());
+    QSignalSpy opened(item(QStringLiteral("appsCatalog")), SIGNAL(openRequested(QString)));
+
+    // Over the Apps section, a click on a card closes the menu and opens nothing.
+    click(QStringLiteral("clock-menu"));
+    ASSERT_TRUE(menuShown());
+    const QPoint onCard = besideMenu(card);
+    fixture->saveShot(QStringLiteral("clock-menu-over-apps"));
+    QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, onCard);
+    settle();
+    EXPECT_FALSE(page().clockMenu()->isOpen());
+    EXPECT_EQ(opened.count(), 0);
+    QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, onCard);
+    settle();
+    EXPECT_EQ(opened.count(), 1) << "with the menu closed the card opens its app";
+
+    // Escape closes it; an open list of the menu goes first, by a click or Escape.
+    click(QStringLiteral("clock-menu"));
+    QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(page().clockMenu()->isOpen());
+    click(QStringLiteral("clock-menu"));
+    const int source = vm->snapshot()->config.clockSource;
+    ASSERT_NO_FATAL_FAILURE(openList(QStringLiteral("clock-source")));
+    QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+    settle();
+    waitListClosed(QStringLiteral("clock-source"));
+    EXPECT_TRUE(page().clockMenu()->isOpen());
+    ASSERT_NO_FATAL_FAILURE(openList(QStringLiteral("clock-source")));
+    QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, onCard);
+    settle();
+    waitListClosed(QStringLiteral("clock-source"));
+    EXPECT_TRUE(page().clockMenu()->isOpen());
+    EXPECT_EQ(vm->snapshot()->config.clockSource, source);
+    QTest::mouseClick(&fixture->window(), Qt::LeftButton, {}, onCard);
+    settle();
+    EXPECT_FALSE(page().clockMenu()->isOpen());
+    EXPECT_EQ(opened.count(), 1);
+
+    // The signal flow card closes by Escape too.
+    page().showSettingsSection(SettingsSection::midi);
+    settle();
+    click(QStringLiteral("midi-signal-flow-help"));
+    ASSERT_TRUE(page().signalFlowOpen());
+    QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(page().signalFlowOpen());
+}
+
+// The source list marks the current source, wherever the pointer highlights another entry.
+TEST_F(ClockMenuPageTest, TheSourceListMarksTheCurrentSource)
+{
+    open();
+    connectDemo();
+    settle();
+    click(QStringLiteral("clock-menu"));
+    const QString combo = QStringLiteral("clock-source");
+    const auto marked = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < item(combo)->property("count").toInt(); ++i) {
+            QQuickItem* mark =
+                row(combo, i)->findChild<QQuickItem*>(QStringLiteral("snapshot-current-mark"));
+            if (mark && mark->isVisible()) {
+                rows.push_back(i);
+            }
+        }
+        return rows;
+    };
+    const int current = page().clockSync()->sourceIndex();
+    ASSERT_GT(current, 0);
+    ASSERT_NO_FATAL_FAILURE(openList(combo));
+    // The pointer rests on the first entry.
+    QTest::mouseMove(&fixture->window(), centre(row(combo, 0)));
+    settle();
+    EXPECT_EQ(marked(), std::vector<int>{current});
+    fixture->saveShot(QStringLiteral("clock-source-list"));
+    QTest::keyClick(&fixture->window(), Qt::Key_Escape);
+    waitListClosed(combo);
+
+    pick(combo, 0); // Internal, on schema 11
+    ASSERT_EQ(vm->snapshot()->config.clockSource, 5);
+    ASSERT_NO_FATAL_FAILURE(openList(combo));
+    EXPECT_EQ(marked(), std::vector<int>{0});
+}
+
+// A drop-down list of the panel closes on a click outside it, and that click changes nothing.
+TEST_F(ClockMenuPageTest, AClickOutsideAPanelListOnlyClosesIt)
+{
+    open();
+    connectDemo();
+    page().showSettingsSection(SettingsSection::device);
+    settle();
+    const QString role = QStringLiteral("usb-role");
+    ASSERT_TRUE(item(role) && item(role)->isVisible());
+    const int section = int(page().selectedSection());
+    ASSERT_NO_FATAL_FAILURE(openList(role));
+    fixture->saveShot(QStringLiteral("usb-role-list"));
+    click(QStringLiteral("settings-midi"));
+    waitListClosed(role);
+    EXPECT_EQ(int(page().selectedSection()), section) << "the click went through the list";
+    click(QStringLiteral("settings-midi"));
+    EXPECT_EQ(page().selectedSection(), SettingsSection::midi);
 }
 
 } // namespace
