@@ -174,9 +174,11 @@ TEST_F(DeviceModelViewTest, AnOverlayChangeDoesNotRenderTheSceneAgain)
     EXPECT_EQ(rendered.count(), 0);
 
     state->focusOutput(0);
-    // The renderer may take the camera's new pose a frame late on a loaded machine.
-    for (int i = 0; i < 10 && rendered.count() == 0; ++i) {
+    // The render statistics are reported some frames after the render itself, later still on a
+    // loaded machine.
+    for (int i = 0; i < 60 && rendered.count() == 0; ++i) {
         fixture.render();
+        QTest::qWait(50);
     }
     EXPECT_GT(rendered.count(), 0) << "a camera move renders the scene";
 }
