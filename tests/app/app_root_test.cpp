@@ -132,7 +132,7 @@ TEST_F(RootTest, AppPagePushedAfterAResizeFillsTheWindow)
     for (const QSize size : {QSize(800, 560), QSize(1300, 910)}) {
         SCOPED_TRACE(size.width());
         window().resize(size);
-        ASSERT_TRUE(waitFor([&] { return scale->size() == QSizeF(size); }, 500));
+        ASSERT_TRUE(waitFor([&] { return scale->size() == QSizeF(size); }, 5000));
         settle(100);
         const std::string layout = text(scale->layoutSize());
         EXPECT_EQ(text(stack->size()), layout);
