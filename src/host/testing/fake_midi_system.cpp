@@ -246,6 +246,10 @@ bool FakeMidiSystem::send(MidiRef destination, const QByteArray& message)
         return true;
     }
     const auto answers = peer->receive(message);
+    if (answers.empty()) {
+        // A module answering later (or never) changed nothing the delivery thread waits for.
+        return true;
+    }
     {
         std::lock_guard lock(_mutex);
         for (const QByteArray& answer : answers) {
